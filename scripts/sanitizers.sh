@@ -8,7 +8,7 @@ jobs=$(nproc)
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" -L unit --timeout 600
+  ctest --test-dir build/asan --output-on-failure -j "$jobs" -L 'unit|threads' --timeout 600
 
 cmake --preset tsan
 cmake --build --preset tsan -j "$jobs"

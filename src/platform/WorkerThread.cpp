@@ -7,10 +7,18 @@
 namespace lumio::platform {
 namespace {
 
-std::atomic<bool> gStop{false};
-std::mutex gMutex;
-std::condition_variable gChanged;  // live count changed, or stop requested
-int gLive = 0;
+// Never destroyed: a worker that has just ended may still be leaving these while the process
+// runs its exit handlers.
+struct Shared {
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable changed;  // live count changed, or stop requested
+    int live = 0;
+};
+Shared& S() {
+    static Shared* shared = new Shared;
+    return *shared;
+}
 
 }  // namespace
 
@@ -21,8 +29,8 @@ WorkerThread::~WorkerThread() = default;
 
 void WorkerThread::Launch(std::unique_ptr<WorkerThread> worker) {
     {
-        std::lock_guard lock(gMutex);
-        ++gLive;
+        std::lock_guard lock(S().mutex);
+        ++S().live;
     }
     std::thread([w = worker.release()] { w->Run(); }).detach();
 }
@@ -42,39 +50,45 @@ void WorkerThread::Run() {
     }
     delete this;
     {
-        std::lock_guard lock(gMutex);
-        --gLive;
+        std::lock_guard lock(S().mutex);
+        --S().live;
+        S().changed.notify_all();
     }
-    gChanged.notify_all();
 }
 
 void WorkerThread::RequestStopAll() {
     {
-        std::lock_guard lock(gMutex);
-        gStop.store(true);
+        std::lock_guard lock(S().mutex);
+        S().stop.store(true);
+        S().changed.notify_all();
     }
-    gChanged.notify_all();
 }
 
-bool WorkerThread::StopRequested() { return gStop.load(); }
+bool WorkerThread::StopRequested() {
+    return S().stop.load();
+}
 
-const std::atomic<bool>& WorkerThread::StopFlag() { return gStop; }
+const std::atomic<bool>& WorkerThread::StopFlag() {
+    return S().stop;
+}
 
-void WorkerThread::ResetStopFlag() { gStop.store(false); }
+void WorkerThread::ResetStopFlag() {
+    S().stop.store(false);
+}
 
 bool WorkerThread::WaitForAll(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(gMutex);
-    return gChanged.wait_for(lock, timeout, [] { return gLive == 0; });
+    std::unique_lock lock(S().mutex);
+    return S().changed.wait_for(lock, timeout, [] { return S().live == 0; });
 }
 
 int WorkerThread::LiveCount() {
-    std::lock_guard lock(gMutex);
-    return gLive;
+    std::lock_guard lock(S().mutex);
+    return S().live;
 }
 
 bool WorkerThread::SleepUnlessStopped(std::chrono::milliseconds duration) {
-    std::unique_lock lock(gMutex);
-    return !gChanged.wait_for(lock, duration, [] { return gStop.load(); });
+    std::unique_lock lock(S().mutex);
+    return !S().changed.wait_for(lock, duration, [] { return S().stop.load(); });
 }
 
 }  // namespace lumio::platform
