@@ -26,7 +26,8 @@ const std::string& BenchFile() {
             std::mt19937_64 random(42);
             std::vector<std::uint64_t> chunk(1 << 17);
             for (std::size_t written = 0; written < kFileSize; written += chunk.size() * 8) {
-                for (auto& w : chunk) w = random();
+                for (auto& w : chunk)
+                    w = random();
                 out.write(reinterpret_cast<const char*>(chunk.data()),
                           static_cast<std::streamsize>(chunk.size() * 8));
             }
@@ -51,13 +52,15 @@ double gOurs = 0, gZlib = 0;
 
 void BM_GetFileCRC32(benchmark::State& state) {
     const std::string& path = BenchFile();
-    for (auto _ : state) benchmark::DoNotOptimize(lumio::GetFileCRC32(path));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(lumio::GetFileCRC32(path));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 
 void BM_ZlibCrc32SameBlocks(benchmark::State& state) {
     const std::string& path = BenchFile();
-    for (auto _ : state) benchmark::DoNotOptimize(ZlibFileCrc(path));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ZlibFileCrc(path));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 
@@ -69,8 +72,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             double seconds = run.GetAdjustedRealTime();
-            if (run.benchmark_name().find("GetFileCRC32") != std::string::npos) gOurs = seconds;
-            if (run.benchmark_name().find("Zlib") != std::string::npos) gZlib = seconds;
+            if (run.benchmark_name().find("GetFileCRC32") != std::string::npos)
+                gOurs = seconds;
+            if (run.benchmark_name().find("Zlib") != std::string::npos)
+                gZlib = seconds;
         }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -54,10 +54,12 @@ bool IsValidUtf8(std::string_view bytes) {
         while (i + 8 <= n) {
             std::uint64_t word;
             std::memcpy(&word, s + i, 8);
-            if (word & 0x8080808080808080ULL) break;
+            if (word & 0x8080808080808080ULL)
+                break;
             i += 8;
         }
-        if (i >= n) break;
+        if (i >= n)
+            break;
         unsigned char c = s[i];
         if (c < 0x80) {
             ++i;
@@ -69,19 +71,26 @@ bool IsValidUtf8(std::string_view bytes) {
             len = 2;
         } else if (c >= 0xE0 && c <= 0xEF) {
             len = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;  // no surrogates
+            if (c == 0xE0)
+                lo = 0xA0;
+            if (c == 0xED)
+                hi = 0x9F;  // no surrogates
         } else if (c >= 0xF0 && c <= 0xF4) {
             len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
+            if (c == 0xF0)
+                lo = 0x90;
+            if (c == 0xF4)
+                hi = 0x8F;
         } else {
             return false;
         }
-        if (i + len > n) return false;
-        if (s[i + 1] < lo || s[i + 1] > hi) return false;
+        if (i + len > n)
+            return false;
+        if (s[i + 1] < lo || s[i + 1] > hi)
+            return false;
         for (size_t k = 2; k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) return false;
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
         }
         i += len;
     }
@@ -89,21 +98,24 @@ bool IsValidUtf8(std::string_view bytes) {
 }
 
 std::u16string AnsiToUtf16(std::string_view ansi) {
-    if (ansi.empty()) return {};
+    if (ansi.empty())
+        return {};
     UConverter* c = AnsiConverter();
     std::u16string out(ansi.size() + 1, u'\0');
     UErrorCode status = U_ZERO_ERROR;
     ucnv_resetToUnicode(c);
-    int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar*>(out.data()),
-                              static_cast<int32_t>(out.size()), ansi.data(),
-                              static_cast<int32_t>(ansi.size()), &status);
-    if (U_FAILURE(status)) return {};
+    int32_t n =
+        ucnv_toUChars(c, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                      ansi.data(), static_cast<int32_t>(ansi.size()), &status);
+    if (U_FAILURE(status))
+        return {};
     out.resize(static_cast<size_t>(n));
     return out;
 }
 
 std::string Utf16ToAnsi(std::u16string_view wide) {
-    if (wide.empty()) return {};
+    if (wide.empty())
+        return {};
     UConverter* c = AnsiConverter();
     std::string out(wide.size() * static_cast<size_t>(ucnv_getMaxCharSize(c)) + 1, '\0');
     UErrorCode status = U_ZERO_ERROR;
@@ -111,44 +123,53 @@ std::string Utf16ToAnsi(std::u16string_view wide) {
     int32_t n = ucnv_fromUChars(c, out.data(), static_cast<int32_t>(out.size()),
                                 reinterpret_cast<const UChar*>(wide.data()),
                                 static_cast<int32_t>(wide.size()), &status);
-    if (U_FAILURE(status)) return {};
+    if (U_FAILURE(status))
+        return {};
     out.resize(static_cast<size_t>(n));
     return out;
 }
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
-    if (utf8.empty()) return {};
+    if (utf8.empty())
+        return {};
     std::u16string out(utf8.size() + 1, u'\0');
     int32_t n = 0;
     UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
-                         &n, utf8.data(), static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr,
-                         &status);
-    if (U_FAILURE(status)) return {};
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &n,
+                         utf8.data(), static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status))
+        return {};
     out.resize(static_cast<size_t>(n));
     return out;
 }
 
 std::optional<std::u16string> Utf8ToUtf16Strict(std::string_view utf8) {
-    if (!IsValidUtf8(utf8)) return std::nullopt;
+    if (!IsValidUtf8(utf8))
+        return std::nullopt;
     return Utf8ToUtf16(utf8);
 }
 
 std::string Utf16ToUtf8(std::u16string_view wide) {
-    if (wide.empty()) return {};
+    if (wide.empty())
+        return {};
     std::string out(wide.size() * 3 + 1, '\0');
     int32_t n = 0;
     UErrorCode status = U_ZERO_ERROR;
     u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &n,
                        reinterpret_cast<const UChar*>(wide.data()),
                        static_cast<int32_t>(wide.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status)) return {};
+    if (U_FAILURE(status))
+        return {};
     out.resize(static_cast<size_t>(n));
     return out;
 }
 
-std::string Utf8ToAnsi(std::string_view utf8) { return Utf16ToAnsi(Utf8ToUtf16(utf8)); }
+std::string Utf8ToAnsi(std::string_view utf8) {
+    return Utf16ToAnsi(Utf8ToUtf16(utf8));
+}
 
-std::string AnsiToUtf8(std::string_view ansi) { return Utf16ToUtf8(AnsiToUtf16(ansi)); }
+std::string AnsiToUtf8(std::string_view ansi) {
+    return Utf16ToUtf8(AnsiToUtf16(ansi));
+}
 
 }  // namespace lumio::codepage

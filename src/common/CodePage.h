@@ -23,6 +23,8 @@ std::optional<std::u16string> Utf8ToUtf16Strict(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view wide);
 
 // Convenience for literals kept in UTF-8 source: the ANSI bytes of a UTF-8 text.
-inline std::string Ansi(std::string_view utf8) { return Utf8ToAnsi(utf8); }
+inline std::string Ansi(std::string_view utf8) {
+    return Utf8ToAnsi(utf8);
+}
 
 }  // namespace lumio::codepage

@@ -16,11 +16,13 @@ struct Tables {
     constexpr Tables() {
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
             t[0][i] = c;
         }
         for (std::uint32_t i = 0; i < 256; ++i) {
-            for (int s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
+            for (int s = 1; s < 8; ++s)
+                t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
         }
     }
 };
@@ -37,7 +39,8 @@ std::uint32_t TableUpdate(std::uint32_t c, const unsigned char* p, std::size_t n
         p += 8;
         n -= 8;
     }
-    while (n--) c = t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
+    while (n--)
+        c = t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
     return c;
 }
 
@@ -58,9 +61,8 @@ LUMIO_CLMUL_TARGET inline __m128i Fold(__m128i acc, __m128i next, __m128i k) {
     return _mm_xor_si128(_mm_xor_si128(hi, next), lo);
 }
 
-LUMIO_CLMUL_TARGET std::uint32_t ClmulUpdate(std::uint32_t crc,
-                                                                   const unsigned char* buf,
-                                                                   std::size_t len) {
+LUMIO_CLMUL_TARGET std::uint32_t ClmulUpdate(std::uint32_t crc, const unsigned char* buf,
+                                             std::size_t len) {
     alignas(16) static const std::uint64_t k1k2[] = {0x0154442bd4, 0x01c6e41596};
     alignas(16) static const std::uint64_t k3k4[] = {0x01751997d0, 0x00ccaa009e};
     alignas(16) static const std::uint64_t k5k0[] = {0x0163cd6124, 0x0000000000};

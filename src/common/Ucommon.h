@@ -41,7 +41,8 @@ private:
 std::string DecryptString(std::string_view cipher, BadPair onBadPair);
 
 // EncryptString of the local time at `now` formatted "YYYYMMDDHH".
-std::string LaunchToken(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+std::string LaunchToken(
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // ---- file checksum ----------------------------------------------------------------------------
 

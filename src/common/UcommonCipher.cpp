@@ -5,9 +5,13 @@
 
 namespace lumio {
 
-CipherKeyBytes CipherKey() { return settings::CipherKey(); }
+CipherKeyBytes CipherKey() {
+    return settings::CipherKey();
+}
 
-std::string EncryptString(std::string_view plain) { return EncryptWithKey(plain, CipherKey()); }
+std::string EncryptString(std::string_view plain) {
+    return EncryptWithKey(plain, CipherKey());
+}
 
 std::string DecryptString(std::string_view cipher, BadPair onBadPair) {
     DecryptResult result = DecryptWithKey(cipher, CipherKey());

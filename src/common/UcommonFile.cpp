@@ -34,9 +34,11 @@ public:
     }
     ~SharedReadFile() {
 #ifdef _WIN32
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
 #else
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
 #endif
     }
     bool isOpen() const {
@@ -50,12 +52,14 @@ public:
     std::size_t read(unsigned char* buffer, std::size_t size) {
 #ifdef _WIN32
         DWORD got = 0;
-        if (!ReadFile(handle_, buffer, static_cast<DWORD>(size), &got, nullptr)) return 0;
+        if (!ReadFile(handle_, buffer, static_cast<DWORD>(size), &got, nullptr))
+            return 0;
         return got;
 #else
         for (;;) {
             ssize_t got = ::read(fd_, buffer, size);
-            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && errno == EINTR)
+                continue;
             return got > 0 ? static_cast<std::size_t>(got) : 0;
         }
 #endif

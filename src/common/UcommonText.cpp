@@ -18,7 +18,8 @@ std::string TwoDecimals(double x, char separator) {
     std::snprintf(digits, sizeof digits, "%.14e", x);  // d.dddddddddddddde±XX
     std::string mantissa;
     for (const char* p = digits; *p && *p != 'e'; ++p) {
-        if (*p >= '0' && *p <= '9') mantissa += *p;
+        if (*p >= '0' && *p <= '9')
+            mantissa += *p;
     }
     const int exponent = std::atoi(std::strchr(digits, 'e') + 1);
     // Value = 0.mantissa × 10^(exponent + 1). Keep integer digits plus two decimals.
@@ -30,20 +31,23 @@ std::string TwoDecimals(double x, char separator) {
         roundUp = keep == 0 && mantissa[0] >= '5';
     } else {
         kept = mantissa.substr(0, static_cast<size_t>(keep));
-        while (kept.size() < static_cast<size_t>(keep)) kept += '0';
+        while (kept.size() < static_cast<size_t>(keep))
+            kept += '0';
         roundUp = static_cast<size_t>(keep) < mantissa.size() && mantissa[keep] >= '5';
     }
     // kept now holds the value × 100 as an integer text.
     if (roundUp) {
         int i = static_cast<int>(kept.size()) - 1;
-        while (i >= 0 && kept[i] == '9') kept[i--] = '0';
+        while (i >= 0 && kept[i] == '9')
+            kept[i--] = '0';
         if (i < 0) {
             kept.insert(kept.begin(), '1');
         } else {
             ++kept[i];
         }
     }
-    while (kept.size() < 3) kept.insert(kept.begin(), '0');
+    while (kept.size() < 3)
+        kept.insert(kept.begin(), '0');
     std::string out = kept.substr(0, kept.size() - 2);
     size_t lead = out.find_first_not_of('0');
     out = lead == std::string::npos ? "0" : out.substr(lead);

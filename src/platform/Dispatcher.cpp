@@ -10,7 +10,9 @@ struct QueueDispatcher::Item {
 QueueDispatcher::QueueDispatcher(std::function<void()> wake)
     : wake_(std::move(wake)), windowThread_(std::this_thread::get_id()) {}
 
-QueueDispatcher::~QueueDispatcher() { Shutdown(); }
+QueueDispatcher::~QueueDispatcher() {
+    Shutdown();
+}
 
 bool QueueDispatcher::Enqueue(std::shared_ptr<Item> item) {
     {

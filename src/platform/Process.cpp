@@ -4,8 +4,8 @@
 #include <mutex>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #else
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,7 +123,8 @@ bool StartProgram(const StartRequest& request) {
 #ifdef _WIN32
     std::string params;
     for (const auto& a : request.args) {
-        if (!params.empty()) params += ' ';
+        if (!params.empty())
+            params += ' ';
         params += a;
     }
     return ShellOpen(request.program, params, request.workDir, request.show);

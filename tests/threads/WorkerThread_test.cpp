@@ -27,7 +27,8 @@ private:
 TEST(WorkerThread, EndNotificationsRunOnTheWindowThread) {
     auto dispatcher = std::make_shared<QueueDispatcher>();
     std::vector<int> order;  // touched only on this thread
-    for (int id = 1; id <= 5; ++id) WorkerThread::Start<CountingWorker>(dispatcher, &order, id);
+    for (int id = 1; id <= 5; ++id)
+        WorkerThread::Start<CountingWorker>(dispatcher, &order, id);
     while (order.size() < 5) {
         dispatcher->RunPending();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -51,7 +52,8 @@ protected:
 
 TEST(WorkerThread, StopAndShutdownReleaseWorkersWaitingForTheWindow) {
     auto dispatcher = std::make_shared<QueueDispatcher>();
-    for (int i = 0; i < 3; ++i) WorkerThread::Start<SleepyWorker>(dispatcher);
+    for (int i = 0; i < 3; ++i)
+        WorkerThread::Start<SleepyWorker>(dispatcher);
     // The window closes: it never runs the queue again.
     WorkerThread::RequestStopAll();
     dispatcher->Shutdown();
@@ -64,13 +66,16 @@ TEST(QueueDispatcher, PostedCallsRunInOrderAndSendWaits) {
     std::vector<int> seen;
     std::atomic<bool> sent{false};
     std::thread worker([&] {
-        for (int i = 0; i < 100; ++i) dispatcher->Post([&seen, i] { seen.push_back(i); });
+        for (int i = 0; i < 100; ++i)
+            dispatcher->Post([&seen, i] { seen.push_back(i); });
         sent = dispatcher->Send([&seen] { seen.push_back(100); });
     });
-    while (!sent) dispatcher->RunPending();
+    while (!sent)
+        dispatcher->RunPending();
     worker.join();
     ASSERT_EQ(seen.size(), 101u);
-    for (int i = 0; i <= 100; ++i) EXPECT_EQ(seen[i], i);
+    for (int i = 0; i <= 100; ++i)
+        EXPECT_EQ(seen[i], i);
 }
 
 }  // namespace

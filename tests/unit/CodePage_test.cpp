@@ -16,7 +16,7 @@ TEST(CodePage, GbkBytes) {
 TEST(CodePage, MissingCharactersBecomeQuestionMarks) {
     EXPECT_EQ(Utf8ToAnsi("a😀b"), "a?b");
     EXPECT_EQ(Utf8ToAnsi("é"), "\xA8\xA6");  // GBK has e acute
-    EXPECT_EQ(Utf16ToAnsi(u"\u0E01"), "?");    // Thai is not in GBK
+    EXPECT_EQ(Utf16ToAnsi(u"\u0E01"), "?");  // Thai is not in GBK
 }
 
 TEST(CodePage, Utf8Validity) {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "ProgramDir.h"
 #include "Process.h"
+#include "ProgramDir.h"
 #include "TempDir.h"
 
 namespace lumio::platform {
@@ -18,7 +18,8 @@ using test::TempDir;
 std::string WaitForFile(const std::string& path) {
     for (int i = 0; i < 200; ++i) {
         std::string content = test::ReadFileBytes(path);
-        if (!content.empty()) return content;
+        if (!content.empty())
+            return content;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return {};
@@ -33,7 +34,8 @@ TEST(ProgramDir, IsTheExecutablesDirectoryWithSeparator) {
 
 TEST(StartProgram, RunsWithArgumentsAndDirectoryAndLeavesNoZombie) {
     TempDir dir;
-    std::string script = dir.write("run.sh", "#!/bin/sh\npwd > out.txt\nprintf '%s|' \"$@\" >> out.txt\n");
+    std::string script =
+        dir.write("run.sh", "#!/bin/sh\npwd > out.txt\nprintf '%s|' \"$@\" >> out.txt\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     StartRequest request{script, {"-load", "two words", "$(echo no)"}, dir.file()};
     ASSERT_TRUE(StartProgram(request));
@@ -46,7 +48,8 @@ TEST(StartProgram, RunsWithArgumentsAndDirectoryAndLeavesNoZombie) {
 
 TEST(OpenAddress, UsesTheOpenerFromTheEnvironment) {
     TempDir dir;
-    std::string opener = dir.write("opener.sh", "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\n");
+    std::string opener =
+        dir.write("opener.sh", "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\n");
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     setenv("LUMIO_URL_OPENER", opener.c_str(), 1);
     ASSERT_TRUE(OpenAddress("http://127.0.0.1:1/a b?x=1&y=2"));

@@ -25,7 +25,8 @@ TEST(Cipher, RoundTripsRandomBytesOfEveryLength) {
     std::mt19937 random(7);
     for (size_t length = 0; length <= 64; ++length) {
         std::string plain(length, '\0');
-        for (auto& c : plain) c = static_cast<char>(random());
+        for (auto& c : plain)
+            c = static_cast<char>(random());
         std::string cipher = EncryptString(plain);
         ASSERT_EQ(cipher.size(), 2 * length);
         EXPECT_EQ(cipher.find_first_not_of("0123456789ABCDEF"), std::string::npos);
@@ -38,12 +39,13 @@ TEST(Cipher, RoundTripsRandomBytesOfEveryLength) {
 TEST(Cipher, KeyBytesAndCycle) {
     const CipherKeyBytes key = CipherKey();
     std::string plain;
-    for (size_t i = 0; i < 9; ++i) plain += static_cast<char>(key[i % 8]);
+    for (size_t i = 0; i < 9; ++i)
+        plain += static_cast<char>(key[i % 8]);
     EXPECT_EQ(EncryptString(plain), std::string(18, '0'));  // a byte equal to its key byte is "00"
     EXPECT_EQ(DecryptString("00", BadPair::Absorb), std::string(1, static_cast<char>(key[0])));
     std::string zeros(9, '\0');
     std::string cipher = EncryptString(zeros);
-    EXPECT_EQ(cipher.substr(0, 2), cipher.substr(16, 2));  // positions 0 and 8 share a key byte
+    EXPECT_EQ(cipher.substr(0, 2), cipher.substr(16, 2));      // positions 0 and 8 share a key byte
     EXPECT_EQ(DecryptString(cipher, BadPair::Absorb), zeros);  // NUL bytes survive
 }
 
@@ -54,11 +56,12 @@ TEST(Cipher, LooseInput) {
         std::string expected;
     } cases[] = {
         {"", ""},
-        {cipher.substr(0, 3), "a"},         // odd length: last digit ignored
+        {cipher.substr(0, 3), "a"},  // odd length: last digit ignored
         {cipher + "7", "abc"},
         {[&] {
              std::string lower = cipher;
-             for (auto& c : lower) c = static_cast<char>(std::tolower(c));
+             for (auto& c : lower)
+                 c = static_cast<char>(std::tolower(c));
              return lower;
          }(),
          "abc"},

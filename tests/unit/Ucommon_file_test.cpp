@@ -19,7 +19,8 @@ using test::TempDir;
 std::string RandomBytes(size_t n, unsigned seed) {
     std::mt19937 random(seed);
     std::string bytes(n, '\0');
-    for (auto& c : bytes) c = static_cast<char>(random());
+    for (auto& c : bytes)
+        c = static_cast<char>(random());
     return bytes;
 }
 
@@ -44,7 +45,8 @@ TEST(GetFileCRC32, MatchesZlibAroundTheBlockSize) {
     TempDir dir;
     std::mt19937 random(3);
     std::vector<size_t> sizes = {0, 1, 65520, 65521, 65522, 131042, 131043, 1000000};
-    for (int i = 0; i < 6; ++i) sizes.push_back(random() % 400000);
+    for (int i = 0; i < 6; ++i)
+        sizes.push_back(random() % 400000);
     for (size_t size : sizes) {
         std::string bytes = RandomBytes(size, static_cast<unsigned>(size));
         std::string path = dir.write("f.bin", bytes);
@@ -74,10 +76,12 @@ TEST(GetFileCRC32, FileOpenForWritingGivesItsPresentContent) {
     EXPECT_EQ(GetFileCRC32(path), 0xCBF43926u);
     // Growing while being read: either the old or a longer content, never an error.
     std::thread grow([&] {
-        for (int i = 0; i < 2000; ++i) writer << RandomBytes(512, static_cast<unsigned>(i));
+        for (int i = 0; i < 2000; ++i)
+            writer << RandomBytes(512, static_cast<unsigned>(i));
         writer.flush();
     });
-    for (int i = 0; i < 20; ++i) (void)GetFileCRC32(path);
+    for (int i = 0; i < 20; ++i)
+        (void)GetFileCRC32(path);
     grow.join();
     writer.close();
     EXPECT_EQ(GetFileCRC32(path), ZlibCrc(test::ReadFileBytes(path)));
@@ -124,10 +128,18 @@ TEST(FormatFileSize, Table) {
         double bytes;
         std::string text;
     } cases[] = {
-        {-5, unknown},         {0, unknown},           {0.5, unknown},
-        {1, "0.00KB"},         {128, "0.13KB"},        {1048575, "1024.00KB"},
-        {1048576, "1.00MB"},   {1073741823, "1024.00MB"}, {1073741824, "1.00GB"},
-        {5000000000.0, "4.66GB"}, {1024 * 1.005, "1.01KB"}, {5120, "5.00KB"},
+        {-5, unknown},
+        {0, unknown},
+        {0.5, unknown},
+        {1, "0.00KB"},
+        {128, "0.13KB"},
+        {1048575, "1024.00KB"},
+        {1048576, "1.00MB"},
+        {1073741823, "1024.00MB"},
+        {1073741824, "1.00GB"},
+        {5000000000.0, "4.66GB"},
+        {1024 * 1.005, "1.01KB"},
+        {5120, "5.00KB"},
         {1e15, "931322.57GB"},
     };
     for (const auto& c : cases) {

@@ -31,8 +31,8 @@ TEST(ExtractResourceFile, FailuresLeaveNothingAndRaiseNothing) {
     ExtractResourceFile("TESTDATA", dir.file("missing-dir/a"));
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing-dir")));
     if (geteuid() != 0) {
-        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
-                                                     std::filesystem::perms::owner_exec);
+        std::filesystem::permissions(
+            dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         ExtractResourceFile("TESTDATA", dir.file("a"));
         EXPECT_FALSE(std::filesystem::exists(dir.file("a")));
     }

@@ -10,25 +10,29 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: lumio-cipher encrypt|decrypt [--key HEX16] TEXT\n"
-                 "  TEXT is taken as bytes; the key defaults to the one the build was made with.\n");
+    std::fprintf(
+        stderr,
+        "usage: lumio-cipher encrypt|decrypt [--key HEX16] TEXT\n"
+        "  TEXT is taken as bytes; the key defaults to the one the build was made with.\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) return Usage();
+    if (argc < 3)
+        return Usage();
     const std::string mode = argv[1];
     std::string keyHex = LUMIO_DEFAULT_KEY;
     int i = 2;
     if (std::strcmp(argv[i], "--key") == 0) {
-        if (argc < 5) return Usage();
+        if (argc < 5)
+            return Usage();
         keyHex = argv[i + 1];
         i += 2;
     }
-    if (i != argc - 1) return Usage();
+    if (i != argc - 1)
+        return Usage();
     auto key = lumio::ParseCipherKey(keyHex);
     if (!key) {
         std::fprintf(stderr, "lumio-cipher: the key must be 16 hexadecimal digits\n");
