@@ -3,8 +3,10 @@
 // The shared module of both programs: the string cipher and launch token, the file checksum and
 // the small text helpers. ANSI texts are bytes in the settings' code page (see CodePage.h).
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -68,5 +70,43 @@ std::string FormatFileSize(double bytes);
 // appears whole or not at all (it is written beside and renamed into place). Errors are absorbed;
 // callers look at the file afterwards. `executable` marks the file as a program.
 void ExtractResourceFile(std::string_view name, const std::string& path, bool executable = false);
+
+// ---- page fetch and link extraction ---------------------------------------------------------
+// Patterns match the bytes of ANSI text. The wide forms narrow their input to ANSI (a character
+// the code page lacks becomes '?') and widen their result again; the ANSI forms skip those
+// conversions and give the same bytes. All are safe to call from many threads at once.
+
+// Upper bound of a page body; a bigger page counts as a failed fetch.
+inline constexpr std::int64_t kMaxPageBytes = 8 * 1024 * 1024;
+
+// The page at address (ANSI text) as text holding only characters of the ANSI code page: the
+// body read as UTF-8, or as ANSI when it is not valid UTF-8. Empty text on any failure (no
+// connection, 8000 ms without a byte, a status other than success once up to 14 redirects are
+// followed, a body over kMaxPageBytes, the abort flag raised). Never throws.
+std::u16string HttpGetPage(std::string_view address, const std::atomic<bool>* abort = nullptr);
+// The same text in its ANSI form.
+std::string HttpGetPageAnsi(std::string_view address, const std::atomic<bool>* abort = nullptr);
+// The decoding step alone: a body's text in ANSI form.
+std::string DecodePageBody(std::string_view body);
+
+std::u16string RemoveWhitespace(std::u16string_view text);
+std::string RemoveWhitespaceAnsi(std::string_view ansi);
+std::u16string RemoveHtmlTags(std::u16string_view text);
+std::string RemoveHtmlTagsAnsi(std::string_view ansi);
+
+// Every ed2k link of a video file in the text, in page order, duplicates kept. A link runs from
+// "ed2k://|file|" to the bar behind its 32-character hash.
+std::vector<std::string> FindEd2kLinks(std::u16string_view text);
+std::vector<std::string> FindEd2kLinksAnsi(std::string_view ansi);
+
+// The id of a play page of the video portal (host settings::PlayPageHost()) named anywhere in the
+// text, or empty text.
+std::string ExtractVideoPageId(std::u16string_view text);
+std::string ExtractVideoPageIdAnsi(std::string_view ansi);
+
+// The handling of one fetched result page by a search worker: nothing for an empty page,
+// otherwise whitespace removed, then every ed2k link handed to addLink in page order.
+void HandleResultPage(std::string_view pageAnsi,
+                      const std::function<void(const std::string&)>& addLink);
 
 }  // namespace lumio
