@@ -12,7 +12,7 @@ packages=(
   libtorrent-rasterbar-dev
   clang libclang-rt-14-dev
   python3 xvfb xauth x11-utils fonts-noto-cjk imagemagick
-  mktorrent rhash zip unzip
+  mktorrent transmission-cli rhash zip unzip
 )
 
 missing=()
