@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libtorrent-rasterbar-dev
   clang libclang-rt-14-dev
-  python3 xvfb xauth x11-utils fonts-noto-cjk imagemagick
+  python3 xvfb xauth x11-utils xdotool fonts-noto-cjk imagemagick
   mktorrent transmission-cli rhash zip unzip
 )
 
