@@ -17,6 +17,12 @@ bash scripts/deps.sh
 export QTWEBENGINE_DISABLE_SANDBOX=1
 
 cmake --preset default >/dev/null
+for program in vidora Loading Player lumio-publish; do
+  if ! ninja -C build/default -t targets all | grep -q "^$program:"; then
+    echo "demo: this checkout does not build $program yet"
+    exit 1
+  fi
+done
 cmake --build --preset default -j "$(nproc)" --target vidora Loading Player lumio-publish
 
 bin() {  # the built program of that name (not a test variant)
