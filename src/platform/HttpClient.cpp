@@ -282,6 +282,7 @@ HttpResponse Perform(const HttpRequest& request, const BodySink* sink, bool head
     curl_multi_add_handle(multi.get(), h);
     std::optional<HttpError> cut;
     CURLcode result = CURLE_OK;
+    const auto started = Clock::now();
     for (;;) {
         int running = 0;
         if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
@@ -301,6 +302,15 @@ HttpResponse Perform(const HttpRequest& request, const BodySink* sink, bool head
             break;
         }
         auto wait = kAbortPollInterval;
+        if (request.totalTimeout.count() > 0) {
+            auto spent =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+            if (spent >= request.totalTimeout) {
+                cut = HttpError::Timeout;
+                break;
+            }
+            wait = std::min(wait, request.totalTimeout - spent);
+        }
         if (t.connected && request.readTimeout.count() > 0) {
             auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
                                                                               t.lastActivity);
@@ -317,7 +327,7 @@ HttpResponse Perform(const HttpRequest& request, const BodySink* sink, bool head
 
     if (cut) {
         response.error = *cut;
-        response.errorText = *cut == HttpError::Timeout ? "read time-out" : "transfer cut";
+        response.errorText = *cut == HttpError::Timeout ? "time-out" : "transfer cut";
     } else {
         response.error = Classify(result, t);
         if (result != CURLE_OK)

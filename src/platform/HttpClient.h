@@ -35,6 +35,9 @@ struct HttpRequest {
     // answer's headers included). Zero: no read time-out.
     std::chrono::milliseconds readTimeout{0};
     std::chrono::milliseconds connectTimeout{kDefaultConnectTimeout};
+    // Fails the transfer with HttpError::Timeout when it has not ended this long after it began,
+    // however the bytes trickle in. Zero: no limit.
+    std::chrono::milliseconds totalTimeout{0};
 
     // Redirects followed, at most maxRedirects in a row. The answer that would be one redirect
     // too many is taken as the final answer, without an error. False: a redirect answer is final.

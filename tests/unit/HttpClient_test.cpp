@@ -123,6 +123,16 @@ TEST_F(HttpClientTest, ReadTimeOutCountsSilenceNotTotalTime) {
     }
 }
 
+TEST_F(HttpClientTest, TotalTimeOutEndsATrickleThatTheReadTimeOutLetsThrough) {
+    HttpRequest request = Request("/big?size=4000&slow=150&chunk=200");  // 3 s, never silent
+    request.readTimeout = 500ms;
+    request.totalTimeout = 800ms;
+    auto start = std::chrono::steady_clock::now();
+    HttpResponse r = HttpGet(request);
+    EXPECT_EQ(r.error, HttpError::Timeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+}
+
 TEST_F(HttpClientTest, AbortFlagCutsAStalledTransfer) {
     std::atomic<bool> abort{false};
     HttpRequest request = Request("/text?s=x&stall=20000");
