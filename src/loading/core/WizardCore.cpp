@@ -129,8 +129,12 @@ bool WizardCore::FormCloseQuery() {
 
 bool DeleteDirectory(const std::string& path) {
     try {
+        std::string target = path;
+        while (target.size() > 1 && (target.back() == '/' || target.back() == '\\')) {
+            target.pop_back();  // "update/" names nothing when "update" is a file
+        }
         std::error_code ec;
-        std::filesystem::remove_all(std::filesystem::u8path(path), ec);
+        std::filesystem::remove_all(std::filesystem::u8path(target), ec);
         return !ec;
     } catch (...) {
         return false;
