@@ -127,7 +127,7 @@ TEST(TTorrentFile, SingleFile) {
     EXPECT_EQ(torrent.FPieces, kPieces);
     EXPECT_EQ(torrent.FPieceLength, 16384);
     ASSERT_EQ(torrent.FFiles.size(), 1u);
-    const auto& file = *torrent.FFiles[0];
+    const auto& file = torrent.FFiles[0];
     EXPECT_EQ(file.FName, "movie.avi");
     EXPECT_EQ(file.FPath, "");
     EXPECT_EQ(file.FLength, 1000);
@@ -151,7 +151,7 @@ TEST(TTorrentFile, MultiFileOffsetsAndDirectories) {
     ASSERT_EQ(torrent.FFileCount, 3);
     ASSERT_EQ(torrent.FFiles.size(), 3u);
     auto row = [&](int i) {
-        const auto& f = *torrent.FFiles[i];
+        const auto& f = torrent.FFiles[i];
         return f.FPath + "|" + f.FName + "|" + std::to_string(f.FOffset) + "|" +
                std::to_string(f.FLength);
     };
@@ -171,7 +171,7 @@ TEST(TTorrentFile, SixtyFourBitValues) {
                                 {"pieces", B(kPieces)}});
     ASSERT_EQ(LoadFailure(torrent, Torrent(info)), "");
     EXPECT_EQ(torrent.FPieceLength, 5);
-    EXPECT_EQ(torrent.FFiles[1]->FOffset, big);
+    EXPECT_EQ(torrent.FFiles[1].FOffset, big);
     EXPECT_EQ(torrent.FTotalLength, 2 * big);
 }
 

@@ -1,6 +1,8 @@
 #include "BDecode.h"
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "Ucommon.h"
 
@@ -29,98 +31,130 @@ std::string ReadStringBytes(ByteStream& stream, int firstDigit) {
     return std::string(stream.Read(static_cast<std::size_t>(declared)));
 }
 
-std::unique_ptr<TObject> ReadValueFrom(ByteStream& stream, unsigned char first, int depth);
-std::unique_ptr<TObjectHash> ReadDictionary(ByteStream& stream, int depth);
-std::unique_ptr<TObjectList> ReadList(ByteStream& stream, int depth);
-
-void CheckDepth(int depth) {
-    if (depth > kMaxNestingDepth) {
-        throw EConvertError(
-            "Bencoded data nested deeper than " + std::to_string(kMaxNestingDepth) + " levels", {});
-    }
+std::unique_ptr<TIntString> Integer(std::size_t value) {
+    return std::make_unique<TIntString>(static_cast<std::int64_t>(value));
 }
 
-std::unique_ptr<TObject> ReadValue(ByteStream& stream, int depth) {
-    unsigned char first;
-    if (!stream.ReadByte(first))
-        return nullptr;
-    return ReadValueFrom(stream, first, depth);
-}
+// One read of a value with everything it contains. The elements of the open lists and
+// dictionaries wait on two shared stacks and move into their container when it ends, so each
+// container obtains its memory once, at its final size: a torrent holds hundreds of thousands of
+// small containers. Whatever waits on the stacks is released if the read fails.
+class Reader {
+public:
+    explicit Reader(ByteStream& stream) : stream_(stream) {}
 
-// depth counts the lists and dictionaries around the value.
-std::unique_ptr<TObject> ReadValueFrom(ByteStream& stream, unsigned char first, int depth) {
-    if (IsDigit(first))
-        return ReadBencodedString(stream, first - '0');
-    switch (first) {
-        case 'd':
-            return ReadDictionary(stream, depth + 1);
-        case 'i':
-            return ReadBencodedInteger(stream);
-        case 'l':
-            return ReadList(stream, depth + 1);
-        default:
+    // depth counts the lists and dictionaries around the value.
+    std::unique_ptr<TObject> Value(int depth) {
+        unsigned char first;
+        if (!stream_.ReadByte(first))
             return nullptr;
+        return ValueFrom(first, depth);
     }
-}
 
-std::unique_ptr<TObjectList> ReadList(ByteStream& stream, int depth) {
-    CheckDepth(depth);
-    auto list = std::make_unique<TObjectList>();
-    unsigned char c;
-    // A byte that starts no value yields none and is thereby skipped.
-    while (stream.ReadByte(c) && c != 'e') {
-        if (auto value = ReadValueFrom(stream, c, depth))
-            list->Add(std::move(value));
+    std::unique_ptr<TObjectList> List(int depth) {
+        CheckDepth(depth);
+        const std::size_t base = elements_.size();
+        unsigned char c;
+        // A byte that starts no value yields none and is thereby skipped.
+        while (stream_.ReadByte(c) && c != 'e') {
+            if (auto value = ValueFrom(c, depth))
+                elements_.push_back(std::move(value));
+        }
+        auto list = std::make_unique<TObjectList>(
+            std::make_move_iterator(elements_.begin() + static_cast<std::ptrdiff_t>(base)),
+            std::make_move_iterator(elements_.end()));
+        elements_.resize(base);
+        return list;
     }
-    return list;
-}
 
-void SetInfoMarkers(TObjectHash& table, std::size_t start, std::size_t length) {
-    table.SetItem(kInfoStartKey, std::make_unique<TIntString>(static_cast<std::int64_t>(start)));
-    table.SetItem(kInfoLengthKey, std::make_unique<TIntString>(static_cast<std::int64_t>(length)));
-}
+    std::unique_ptr<TObjectHash> Dictionary(int depth) {
+        CheckDepth(depth);
+        const std::size_t base = entries_.size();
+        bool sawInfo = false;
+        std::size_t infoStart = 0, infoLength = 0;
+        unsigned char c;
+        while (stream_.ReadByte(c) && c != 'e') {
+            if (!IsDigit(c)) {
+                throw EConvertError(
+                    "'" + std::string(1, static_cast<char>(c)) + "' is not a valid integer value",
+                    {});
+            }
+            std::string key = ReadStringBytes(stream_, c - '0');
+            const std::size_t start = stream_.Position();
+            auto value = Value(depth);
+            const bool isInfo = key == kInfoKey;
+            // The empty key is never stored; a key without a value is not stored either.
+            if (value && !key.empty())
+                entries_.push_back({std::move(key), std::move(value)});
+            if (isInfo) {
+                sawInfo = true;
+                infoStart = start;
+                infoLength = stream_.Position() - start;
+                entries_.push_back({std::string(kInfoStartKey), Integer(infoStart)});
+                entries_.push_back({std::string(kInfoLengthKey), Integer(infoLength)});
+            }
+        }
+        // Stored in the order read: a key read again replaces the earlier value and releases it.
+        auto table = std::make_unique<TObjectHash>();
+        table->Reserve(entries_.size() - base);
+        for (std::size_t i = base; i < entries_.size(); ++i) {
+            table->SetItem(entries_[i].key, std::move(entries_[i].value));
+        }
+        entries_.resize(base);
+        // Keys of the data named like the markers must not move them off the info bytes.
+        if (sawInfo) {
+            table->SetItem(kInfoStartKey, Integer(infoStart));
+            table->SetItem(kInfoLengthKey, Integer(infoLength));
+        }
+        return table;
+    }
 
-std::unique_ptr<TObjectHash> ReadDictionary(ByteStream& stream, int depth) {
-    CheckDepth(depth);
-    auto table = std::make_unique<TObjectHash>();
-    bool sawInfo = false;
-    std::size_t infoStart = 0, infoLength = 0;
-    unsigned char c;
-    while (stream.ReadByte(c) && c != 'e') {
-        if (!IsDigit(c)) {
+private:
+    std::unique_ptr<TObject> ValueFrom(unsigned char first, int depth) {
+        if (IsDigit(first))
+            return ReadBencodedString(stream_, first - '0');
+        switch (first) {
+            case 'd':
+                return Dictionary(depth + 1);
+            case 'i':
+                return ReadBencodedInteger(stream_);
+            case 'l':
+                return List(depth + 1);
+            default:
+                return nullptr;
+        }
+    }
+
+    static void CheckDepth(int depth) {
+        if (depth > kMaxNestingDepth) {
             throw EConvertError(
-                "'" + std::string(1, static_cast<char>(c)) + "' is not a valid integer value", {});
-        }
-        const std::string key = ReadStringBytes(stream, c - '0');
-        const std::size_t start = stream.Position();
-        auto value = ReadValue(stream, depth);
-        if (value && !key.empty())
-            table->SetItem(key, std::move(value));
-        if (key == kInfoKey) {
-            sawInfo = true;
-            infoStart = start;
-            infoLength = stream.Position() - start;
-            SetInfoMarkers(*table, infoStart, infoLength);
+                "Bencoded data nested deeper than " + std::to_string(kMaxNestingDepth) + " levels",
+                {});
         }
     }
-    // Keys of the data named like the markers must not move them off the info bytes.
-    if (sawInfo)
-        SetInfoMarkers(*table, infoStart, infoLength);
-    return table;
-}
+
+    struct Entry {
+        std::string key;
+        std::unique_ptr<TObject> value;
+    };
+
+    ByteStream& stream_;
+    std::vector<std::unique_ptr<TObject>> elements_;
+    std::vector<Entry> entries_;
+};
 
 }  // namespace
 
 std::unique_ptr<TObject> ReadBencodedValue(ByteStream& stream) {
-    return ReadValue(stream, 0);
+    return Reader(stream).Value(0);
 }
 
 std::unique_ptr<TObjectHash> ReadBencodedDictionary(ByteStream& stream) {
-    return ReadDictionary(stream, 1);
+    return Reader(stream).Dictionary(1);
 }
 
 std::unique_ptr<TObjectList> ReadBencodedList(ByteStream& stream) {
-    return ReadList(stream, 1);
+    return Reader(stream).List(1);
 }
 
 std::unique_ptr<TIntString> ReadBencodedInteger(ByteStream& stream) {

@@ -120,6 +120,11 @@ void TObjectHash::SetItem(std::string_view key, std::unique_ptr<TObject> object)
     FItems[slot] = std::move(object);
 }
 
+void TObjectHash::Reserve(std::size_t count) {
+    ReserveRecords(count);
+    FItems.reserve(count);
+}
+
 void TObjectHash::FreeItem(std::int32_t slot) {
     FItems[slot].reset();
 }

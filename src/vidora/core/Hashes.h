@@ -64,6 +64,7 @@ protected:
     // Appends a record for a key that Find reported absent; returns its new item slot.
     std::int32_t AddRecord(std::string_view key, const Lookup& where);
     const THashRecord& Record(std::int32_t index) const { return FRecords[index]; }
+    void ReserveRecords(std::size_t count) { FRecords.reserve(count); }
 
     virtual void FreeItem(std::int32_t slot) = 0;
     virtual void CopyItem(std::int32_t fromSlot, std::int32_t toSlot) = 0;
@@ -99,6 +100,8 @@ public:
     TObject* FindItem(std::string_view key) const;
     // Stores object under key and takes it; an object already stored there is released.
     void SetItem(std::string_view key, std::unique_ptr<TObject> object);
+    // Makes room for count keys in all, so that storing them obtains no memory on the way.
+    void Reserve(std::size_t count);
 
 protected:
     void FreeItem(std::int32_t slot) override;

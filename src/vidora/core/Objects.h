@@ -36,6 +36,10 @@ T& AsClass(TObject* object) {
 // A list that owns its elements: releasing the list releases them.
 class TObjectList : public TObject {
 public:
+    TObjectList() = default;
+    template <class Iterator>
+    TObjectList(Iterator first, Iterator last) : items_(first, last) {}
+
     std::size_t Count() const { return items_.size(); }
     TObject* operator[](std::size_t index) const { return items_.at(index).get(); }
     void Add(std::unique_ptr<TObject> object) { items_.push_back(std::move(object)); }

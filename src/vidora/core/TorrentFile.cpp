@@ -109,7 +109,7 @@ std::int64_t TTorrentFile::ReadFiles(const TObjectHash& info) {
         // A single file; a "files" key beside it is ignored.
         const std::int64_t length = AsClass<TIntString>(single).Value;
         FFileCount = 1;
-        FFiles.push_back(std::make_unique<TTorrentSubFile>(FName, std::string(), length, 0));
+        FFiles.emplace_back(FName, std::string(), length, 0);
         total = length;
     } else if (TObject* list = info.FindItem("files")) {
         FMultiFile = true;
@@ -130,8 +130,7 @@ std::int64_t TTorrentFile::ReadFiles(const TObjectHash& info) {
                     name = element;
                 }
             }
-            FFiles.push_back(std::make_unique<TTorrentSubFile>(
-                std::move(name), std::move(directory), length, total));
+            FFiles.emplace_back(std::move(name), std::move(directory), length, total);
             total = WrappingAdd(total, length);
         }
         FFileCount = static_cast<std::int32_t>(files.Count());

@@ -13,8 +13,8 @@
 
 namespace lumio::vidora {
 
-// One file of a torrent.
-class TTorrentSubFile : public TObject {
+// One file of a torrent. A plain value: the file list holds its entries in one array.
+class TTorrentSubFile {
 public:
     TTorrentSubFile(std::string name, std::string path, std::int64_t length, std::int64_t offset)
         : FName(std::move(name)),
@@ -51,7 +51,7 @@ public:
     std::string FName;
     std::int64_t FTotalLength = 0;
     std::int32_t FFileCount = 0;
-    std::vector<std::unique_ptr<TTorrentSubFile>> FFiles;
+    std::vector<TTorrentSubFile> FFiles;
     std::unique_ptr<TObjectHash> FMetainfo;
     std::string FInfoHash;          // 40 lower-case hexadecimal digits
     std::int32_t FPieceLength = 0;  // the low 32 bits of "piece length"
