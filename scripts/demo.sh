@@ -85,7 +85,7 @@ if [ -z "${DISPLAY:-}" ]; then
   pids+=($!)
   for _ in $(seq 100); do [ -s "$demo/display" ] && break; sleep 0.1; done
   export DISPLAY=":$(head -n 1 "$demo/display")"
-  export LUMIO_PLAYER_CLOSE_MS=6000
+  export LUMIO_PLAYER_CLOSE_MS=3000
 fi
 
 "$install/vidora" &  # launcher mode: restores and starts Loading, then ends

@@ -73,24 +73,34 @@ else
 fi
 shot "$win" 6-search-results
 
+# Each hand-off shows the Player window for a few seconds (LUMIO_PLAYER_CLOSE_MS); it is
+# photographed and then left to close, so that it does not cover vidora's caption tabs.
+player_shown() {  # number-of-hand-offs screenshot-name
+  if wait_lines "$player_log" . "$1" 15; then
+    if read -r player _ < <(find_window Player 10); then
+      sleep 0.5
+      shot "$player" "$2"
+      for _ in $(seq 100); do find_window Player 0 >/dev/null || break; sleep 0.1; done
+    fi
+  else
+    say "no hand-off for $2"
+  fi
+}
+
 # Play the first result: a double click on its row.
-xdotool mousemove $((cx + 300)) $((cy + 73 + 36)) click --repeat 2 --delay 80 1
-if wait_lines "$player_log" . 1 15 && read -r player _ < <(find_window Player 10); then
-  sleep 0.5
-  shot "$player" 7-player-search-result
-fi
+xdotool mousemove $((cx + 300)) $((cy + 107)) click --repeat 2 --delay 80 1
+player_shown 1 7-player-search-result
 
 # A play page of the video portal: ad-free play through Player.
 next_tab 5 1
-xdotool mousemove $((cx + 60)) $((cy + 30 + 256)) click 1
-wait_lines "$player_log" . 2 15 || say "no hand-off from the video portal"
+xdotool mousemove $((cx + 51)) $((cy + 288)) click 1
+player_shown 2 8-player-portal-page
 
 # The home page's play button, through the page scripting object.
 next_tab 4
-next_tab 4
-xdotool mousemove $((cx + 70)) $((cy + 290)) click 1
-wait_lines "$player_log" . 3 15 || say "no hand-off from the home page"
-shot "$win" 8-home-after-play
+next_tab 4 2
+xdotool mousemove $((cx + 74)) $((cy + 311)) click 1
+player_shown 3 9-player-home-page
 
 kill -TERM "$vidora_pid" 2>/dev/null  # vidora closes its window on SIGTERM
 for _ in $(seq 50); do kill -0 "$vidora_pid" 2>/dev/null || break; sleep 0.2; done
