@@ -15,7 +15,9 @@ say() { echo "demo: $*"; }
 source "$(dirname "$0")/windows.sh"
 
 shot() { import -window "$1" "$shots/$2.png" 2>/dev/null && say "screenshot $2.png"; }
-count_lines() { [ -f "$1" ] && grep -c "$2" "$1" || echo 0; }
+count_lines() {
+  if [ -f "$1" ]; then grep -c "$2" "$1" || true; else echo 0; fi
+}
 wait_lines() {  # file pattern n seconds
   local deadline=$((SECONDS + $4))
   while [ "$SECONDS" -lt "$deadline" ]; do
@@ -75,8 +77,8 @@ shot "$win" 6-search-results
 
 # Each hand-off shows the Player window for a few seconds (LUMIO_PLAYER_CLOSE_MS); it is
 # photographed and then left to close, so that it does not cover vidora's caption tabs.
-player_shown() {  # number-of-hand-offs screenshot-name
-  if wait_lines "$player_log" . "$1" 15; then
+player_shown() {  # hand-offs-before screenshot-name
+  if wait_lines "$player_log" . $(($1 + 1)) 15; then
     if read -r player _ < <(find_window Player 10); then
       sleep 0.5
       shot "$player" "$2"
@@ -88,19 +90,22 @@ player_shown() {  # number-of-hand-offs screenshot-name
 }
 
 # Play the first result: a double click on its row.
+before=$(count_lines "$player_log" .)
 xdotool mousemove $((cx + 300)) $((cy + 107)) click --repeat 2 --delay 80 1
-player_shown 1 7-player-search-result
+player_shown "$before" 7-player-search-result
 
 # A play page of the video portal: ad-free play through Player.
 next_tab 5 1
+before=$(count_lines "$player_log" .)
 xdotool mousemove $((cx + 51)) $((cy + 288)) click 1
-player_shown 2 8-player-portal-page
+player_shown "$before" 8-player-portal-page
 
 # The home page's play button, through the page scripting object.
 next_tab 4
 next_tab 4 2
+before=$(count_lines "$player_log" .)
 xdotool mousemove $((cx + 74)) $((cy + 311)) click 1
-player_shown 3 9-player-home-page
+player_shown "$before" 9-player-home-page
 
 kill -TERM "$vidora_pid" 2>/dev/null  # vidora closes its window on SIGTERM
 for _ in $(seq 50); do kill -0 "$vidora_pid" 2>/dev/null || break; sleep 0.2; done
