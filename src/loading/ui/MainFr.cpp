@@ -75,6 +75,14 @@ TWizardForm::TWizardForm(std::string programDir, std::vector<std::string> args)
     Image2 = new QLabel(this);
     Timer2 = new QTimer(this);
 
+    Timer1->setObjectName("Timer1");
+    LB4->setObjectName("LB4");
+    ThreadTime->setObjectName("ThreadTime");
+    Image1->setObjectName("Image1");
+    Bar1->setObjectName("Bar1");
+    Image2->setObjectName("Image2");
+    Timer2->setObjectName("Timer2");
+
     Image1->setGeometry(0, 0, kWidth, kHeight);
     Image1->setScaledContents(true);
     Image1->setPixmap(BuiltInPicture("LOADING_SPLASH"));
