@@ -1,9 +1,9 @@
 #include "SeedLink.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "CodePage.h"
-#include "Ucommon.h"
 
 namespace lumio::vidora {
 namespace {
@@ -84,6 +84,12 @@ std::optional<std::string> DecodeSeedName(std::string_view name) {
             return std::nullopt;
         }
     }
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return bytes;  // ASCII is the same in UTF-8 and ANSI
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return bytes;  // ASCII is the same in UTF-8 and ANSI
     if (codepage::IsValidUtf8(bytes)) {
         std::string ansi = codepage::Utf8ToAnsi(bytes);
         if (!ansi.empty())
@@ -95,8 +101,19 @@ std::optional<std::string> DecodeSeedName(std::string_view name) {
 std::optional<SeedLinkParts> ParseSeedLink(std::string_view link) {
     if (link.find('|') == std::string_view::npos)
         return std::nullopt;
-    std::vector<std::string> parts = SplitString("|", link);
-    if (parts.size() < 3)
+    // The fields as SplitString would cut them, without copying them: AddSeed runs once for
+    // every link of every page.
+    std::string_view parts[5];
+    size_t count = 0;
+    for (size_t from = 0; count < 5;) {
+        size_t bar = link.find('|', from);
+        parts[count++] =
+            link.substr(from, bar == std::string_view::npos ? std::string_view::npos : bar - from);
+        if (bar == std::string_view::npos)
+            break;
+        from = bar + 1;
+    }
+    if (count < 3)
         return std::nullopt;
     SeedLinkParts seed;
     seed.format = std::string(Extension(parts[2]));
@@ -107,9 +124,9 @@ std::optional<SeedLinkParts> ParseSeedLink(std::string_view link) {
             return std::nullopt;
         seed.name = std::move(*decoded);
     }
-    if (parts.size() < 5)
+    if (count < 5)
         return std::nullopt;  // no hash field to read
-    seed.hash = std::move(parts[4]);
+    seed.hash = std::string(parts[4]);
     for (char& c : seed.hash) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
