@@ -4,7 +4,8 @@
 One process serves every site of the default settings, each on its own port:
 
   app       18080  the product's site: home page "/", applications page "//Apps/", the download
-                   redirect "/dll/down.asp?u=LINK"
+                   redirect "/dll/down.asp?u=LINK"; the home page requests "/__loaded?..." once
+                   it has loaded
   portal    18081  the video portal: category pages "/", "/dsj/", "/dy/", "/zy/"
   playpage  18082  the portal's play pages "/u<digits>/v_<id>.html"
   search    18083  the file-sharing search site: "//search/<keyword>?page=N&mode=auto"
@@ -109,6 +110,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.send_body(200, pages.home_page(), head=head)
         if path in ("//Apps/", "/Apps/"):
             return self.send_body(200, pages.apps_page(), head=head)
+        if path == "/__loaded":
+            return self.send_body(204, b"", head=True)
         if path == "/dll/down.asp":
             return self.send_body(200, pages.download_page(query), head=head)
         self.not_found(head)

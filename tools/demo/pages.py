@@ -67,7 +67,10 @@ def home_page():
                      '立即播放</button></div>' % (_poster(title), html.escape(title), _js(link)))
     body = ('<header>Lumio影音 · 云点播</header><main><h2>今日推荐</h2>'
             '<div class="grid">%s</div>'
-            '<p>点击“立即播放”，影片交给播放器播放。</p></main>' % "".join(cards))
+            '<p>点击“立即播放”，影片交给播放器播放。</p></main>'
+            # Tells the site when the page has loaded (the start-up benchmark waits for it).
+            '<script>addEventListener("load", function () {'
+            ' new Image().src = "/__loaded?" + Date.now(); });</script>' % "".join(cards))
     return _document("Lumio影音 云点播", body)
 
 
