@@ -9,3 +9,9 @@ elseif(LUMIO_SANITIZE STREQUAL "thread")
 elseif(NOT LUMIO_SANITIZE STREQUAL "")
   message(FATAL_ERROR "LUMIO_SANITIZE must be empty, address or thread")
 endif()
+
+# The fuzz preset instruments every library for coverage; only the fuzz_* programs link the
+# fuzzer's main (fuzz/CMakeLists.txt).
+if(LUMIO_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
