@@ -47,7 +47,6 @@ public:
     // Moves to offset from the start; an offset past the end moves to the end.
     void Seek(std::size_t offset) { position_ = offset < data_.size() ? offset : data_.size(); }
     std::size_t Size() const { return data_.size(); }
-    std::size_t Remaining() const { return data_.size() - position_; }
 
 private:
     std::string_view data_;

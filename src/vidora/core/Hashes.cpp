@@ -17,8 +17,6 @@ std::uint32_t HashKey(std::string_view key) {
     return h;
 }
 
-THash::THash() = default;
-
 THash::Lookup THash::Find(std::string_view key) const {
     Lookup result;
     result.hash = HashKey(key);

@@ -46,7 +46,7 @@ struct THashRecord {
 // table outgrows a short scan: 100,000 small file dictionaries must not cost 128 arrays each.
 class THash : public TObject {
 public:
-    THash();
+    THash() = default;
     ~THash() override = default;
 
     bool Exists(std::string_view key) const;
@@ -72,9 +72,9 @@ protected:
     virtual void ClearItems() = 0;
     virtual std::int32_t LastItemIndex() const = 0;
 
-    const int FBucketBits = 7;
-    const std::uint32_t FBucketCount = 1u << FBucketBits;
-    const std::uint32_t FBucketMask = FBucketCount - 1;
+    static constexpr int FBucketBits = 7;
+    static constexpr std::uint32_t FBucketCount = 1u << FBucketBits;
+    static constexpr std::uint32_t FBucketMask = FBucketCount - 1;
 
 private:
     static constexpr std::size_t kScanLimit = 8;  // records scanned directly before chains exist
@@ -83,8 +83,8 @@ private:
 
     std::vector<THashRecord> FRecords;
     struct Chains {
-        std::array<std::int32_t, 128> head;
-        std::array<std::int32_t, 128> tail;
+        std::array<std::int32_t, FBucketCount> head;
+        std::array<std::int32_t, FBucketCount> tail;
     };
     std::unique_ptr<Chains> FBuckets;
 };
