@@ -24,25 +24,26 @@ constexpr char kEd2kLinkPattern[] =
 constexpr char kVideoPagePatternHead[] = "(?i)http\\:\\/\\/";
 constexpr char kVideoPagePatternTail[] = "\\/u[\\d]*\\/v\\_([\\w]*)\\.html";
 
-// The patterns are compiled once and shared; every search has its own match data.
+// The patterns are compiled once and shared; every search has its own match data. They are never
+// destroyed, so that a worker still ending while the process exits finds them intact.
 const BytePattern& WhitespacePattern() {
-    static const BytePattern pattern(kWhitespacePattern);
+    static const BytePattern& pattern = *new BytePattern(kWhitespacePattern);
     return pattern;
 }
 const BytePattern& TagsPattern() {
-    static const BytePattern pattern(kTagsPattern);
+    static const BytePattern& pattern = *new BytePattern(kTagsPattern);
     return pattern;
 }
 const BytePattern& Ed2kLinkPattern() {
-    static const BytePattern pattern(kEd2kLinkPattern);
+    static const BytePattern& pattern = *new BytePattern(kEd2kLinkPattern);
     return pattern;
 }
 
 // The play-page host is a setting that tests change at run time, so one compiled pattern is kept
 // per host seen. Null when the host makes the pattern invalid.
 std::shared_ptr<const BytePattern> VideoPagePattern() {
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<const BytePattern>> byHost;
+    static auto& mutex = *new std::mutex;
+    static auto& byHost = *new std::map<std::string, std::shared_ptr<const BytePattern>>;
     const std::string host = settings::PlayPageHost();
     std::lock_guard lock(mutex);
     auto found = byHost.find(host);

@@ -75,6 +75,8 @@ std::vector<std::string> BuildPageAddresses(std::string_view keyword, int pageCo
 
 void StartSearch(const std::shared_ptr<TSearchState>& state, std::vector<std::string> addresses,
                  int pageCount, std::shared_ptr<platform::Dispatcher> dispatcher, int workers) {
+    if (!dispatcher)  // the workers' end notifications must run on the window thread
+        throw std::invalid_argument("a search needs the window's dispatcher");
     state->FPageCount = pageCount;
     state->FPagesDone.store(0);
     state->FSearching.store(true);

@@ -49,6 +49,7 @@ std::optional<int> ParsePageCount(std::string_view text);
 // for p = 1 .. pageCount; none for a count below 1.
 std::vector<std::string> BuildPageAddresses(std::string_view keyword, int pageCount);
 // Counters set, FSeenHashes emptied, ClearSeeds, and the coordinator started with `workers`.
+// dispatcher (required) runs the workers' end notifications on the window thread.
 void StartSearch(const std::shared_ptr<TSearchState>& state, std::vector<std::string> addresses,
                  int pageCount, std::shared_ptr<platform::Dispatcher> dispatcher,
                  int workers = kSearchWorkers);
