@@ -274,3 +274,26 @@ TEST_F(HttpClientTest, ManyThreadsFetchAtOnce) {
 
 }  // namespace
 }  // namespace lumio::platform
+
+namespace lumio::platform {
+namespace {
+
+// HTTPS checks certificates: a server whose certificate no authority signed is refused.
+TEST(HttpClientTls, SelfSignedCertificateIsRefused) {
+    test::TempDir dir;
+    std::string command =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj "
+        "/CN=127.0.0.1 -keyout '" +
+        dir.file("key.pem") + "' -out '" + dir.file("cert.pem") + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    test::FixtureServer server({"--tls", dir.file("cert.pem"), dir.file("key.pem")});
+    HttpRequest request;
+    request.url = "https://" + server.Host() + "/text?s=secret";
+    request.readTimeout = std::chrono::milliseconds(5000);
+    HttpResponse r = HttpGet(request);
+    EXPECT_EQ(r.error, HttpError::Protocol) << r.errorText;
+    EXPECT_TRUE(r.body.empty());
+}
+
+}  // namespace
+}  // namespace lumio::platform
