@@ -1,6 +1,9 @@
 // The loader window during real runs against the fixture server (offscreen).
 #include <stdlib.h>
 #include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -61,9 +64,11 @@ private slots:
             std::lock_guard lock(mutex_);
             started_.push_back(r);
         });
+        platform::SetOpenAddressHook([](const std::string&) {});  // no browser in tests
     }
     void cleanupTestCase() {
         platform::SetStartProgramHook({});
+        platform::SetOpenAddressHook({});
         QVERIFY(platform::WorkerThread::WaitForAll(std::chrono::seconds(10)));
     }
     void init() {
@@ -105,6 +110,39 @@ private slots:
         std::lock_guard lock(mutex_);
         QCOMPARE(started_.size(), size_t(1));
         QCOMPARE(started_[0].program, program.file("vidora"));
+    }
+
+    void pictureFromTheWebFolderOrBuiltIn() {
+        server_->Set("/m1/update/filelist.dat", "");  // nothing to do
+        struct Case {
+            const char* file;  // what Web/Loading.jpg holds; null: no such file
+            QColor expected;   // colour at the picture's centre; invalid: the built-in one
+        };
+        for (const Case& c : {Case{"red", Qt::red}, Case{"garbage", QColor()}, Case{nullptr, {}}}) {
+            test::TempDir program;
+            if (c.file && std::string(c.file) == "red") {
+                QImage red(480, 270, QImage::Format_RGB32);
+                red.fill(Qt::red);
+                QDir().mkpath(QString::fromStdString(program.file("Web")));
+                QVERIFY(red.save(QString::fromStdString(program.file("Web/Loading.jpg")), "JPG"));
+            } else if (c.file) {
+                program.write("Web/Loading.jpg", "not a picture");
+            }
+            auto form = Form(program);
+            QSignalSpy closed(form.get(), &TWizardForm::Closed);
+            form->FormCreate();
+            auto* picture = form->findChild<QLabel*>("Image1");
+            QVERIFY(picture);
+            QImage shown = picture->pixmap().toImage();
+            QCOMPARE(shown.size(), QSize(480, 270));
+            QColor centre = shown.pixelColor(240, 135);
+            if (c.expected.isValid()) {
+                QVERIFY(std::abs(centre.red() - 255) < 8 && centre.green() < 8);
+            } else {
+                QVERIFY(centre.blue() > centre.red());  // the built-in blue splash
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 20000);
+        }
     }
 
     void closeIconAsksAndSkipsButNotWhileExtracting() {
