@@ -27,10 +27,12 @@ void WriteZip(const std::string& path, const std::vector<ZipEntrySpec>& entries)
         if (e.directory) {
             index = zip_dir_add(zip, e.name.c_str(), nameFlags);
         } else {
-            // libzip keeps the buffer until the archive is closed, so hand it a copy it frees.
-            void* copy = std::malloc(e.data.size() ? e.data.size() : 1);
-            std::memcpy(copy, e.data.data(), e.data.size());
-            zip_source_t* source = zip_source_buffer(zip, copy, e.data.size(), 1);
+            // libzip keeps the buffer until the archive is closed, so hand it a copy it frees
+            // (an empty entry needs none: libzip would not free a buffer of no bytes).
+            void* copy = e.data.empty() ? nullptr : std::malloc(e.data.size());
+            if (copy)
+                std::memcpy(copy, e.data.data(), e.data.size());
+            zip_source_t* source = zip_source_buffer(zip, copy, e.data.size(), copy ? 1 : 0);
             if (!source) {
                 std::free(copy);
                 fail("source");
