@@ -17,8 +17,9 @@ bash scripts/deps.sh
 export QTWEBENGINE_DISABLE_SANDBOX=1
 
 cmake --preset default >/dev/null
+targets=$(ninja -C build/default -t targets all)
 for program in vidora Loading Player lumio-publish; do
-  if ! ninja -C build/default -t targets all | grep -q "^$program:"; then
+  if ! grep -q "^$program:" <<<"$targets"; then
     echo "demo: this checkout does not build $program yet"
     exit 1
   fi
