@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QWidget>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LaunchMode.h"
+#include "PlayerHandOff.h"
+#include "SkinMessage.h"
+#include "Unit2.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTimer;
+class QTreeView;
+
+namespace lumio::vidora {
+
+class AnchorPanel;
+class TCaptionBar;
+class TWebView;
+
+// What the main window needs from the program entry.
+struct TAppFormOptions {
+    std::string programDir;     // where Player, the loader and FilterKeyList.dat are
+    std::string firstArgument;  // the first command-line argument (the launch token)
+    LoaderImage loader;         // the loader check made at close
+};
+
+// TAppForm: vidora's only window. A frameless, dark, resizable window with our own caption bar
+// whose four caption tabs switch the pages of Page1: the home page, the search page, the video
+// portal and the applications page. Everything that plays goes through PlayLink, PlayAdFree or
+// PlayCustom, which hand an enciphered argument to Player.
+class TAppForm : public QWidget, public IPlayTarget {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 1012;
+    static constexpr int kClientHeight = 600;
+
+    explicit TAppForm(TAppFormOptions options, QWidget* parent = nullptr);
+    ~TAppForm() override;
+
+    void PlayLink(const std::string& link) override;
+    void PlayAdFree(const std::string& videoId);
+    void PlayCustom(const CustomPlayRequest& request) override;
+
+    // Components, named as on the form.
+    TCaptionBar* SkinForm1 = nullptr;
+    TSkinMessage* Message1 = nullptr;
+    QTabWidget* Page1 = nullptr;
+    QWidget* Tab1 = nullptr;
+    QWidget* Tab2 = nullptr;
+    QWidget* Tab3 = nullptr;
+    QWidget* Tab4 = nullptr;
+    TWebView* HomeWeb = nullptr;
+    AnchorPanel* Panel2 = nullptr;
+    QLabel* searchLabel = nullptr;
+    QComboBox* SearchKeyEdit = nullptr;
+    QPushButton* SearchButton = nullptr;
+    QLabel* spSkinStdLabel1 = nullptr;
+    QSpinBox* PageEdit = nullptr;
+    QWidget* TempPanel = nullptr;
+    QTreeView* TempSeedListView = nullptr;
+    QWidget* TopPanel = nullptr;
+    QPushButton* spSkinButton1 = nullptr;
+    QPushButton* spSkinButton2 = nullptr;
+    QPushButton* spSkinButton3 = nullptr;
+    QPushButton* spSkinButton4 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    TWebView* MainWeb = nullptr;
+    TWebView* AppsWeb = nullptr;
+    QMenu* Menu1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* N4 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* N2 = nullptr;
+    QTimer* Timer3 = nullptr;
+    QTimer* BatchTimer = nullptr;
+
+    bool NeedDataCheck() const { return FNeedDataCheck; }
+    const std::vector<std::string>& FilterKeys() const { return FFilterKeys; }
+
+    // Handlers named by the form.
+    void SkinForm1CaptionTabChange(int index);
+    void MainWebNewWindow3(const QUrl& address);
+    void spSkinButton1Click();
+    void spSkinButton2Click();
+    void spSkinButton3Click();
+    void spSkinButton4Click();
+    void Timer3Timer();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void BuildLayout();  // Unit1Layout.cpp
+    void BuildSearchPage();
+    void BuildVideoPage();
+    void FormCreate();
+    void FormClose();
+    void PlayArgument(const std::string& argument);
+    void NavigatePortal(const char* path);
+    Qt::Edges EdgesAt(const QPoint& pos) const;
+
+    TAppFormOptions options_;
+    bool closeDutiesDone_ = false;
+
+    // Window state. The search state (results, seen hashes, counters, FKeyword and FSearching)
+    // joins these as one object of the search engine; the window owns it.
+    std::vector<std::string> FFilterKeys;
+    bool FNeedDataCheck = false;
+    std::shared_ptr<std::atomic<bool>> FClosing = std::make_shared<std::atomic<bool>>(false);
+};
+
+}  // namespace lumio::vidora
