@@ -23,17 +23,11 @@ void OnSignal(int) {
 
 }  // namespace
 
-void CloseOnTerminationSignals(QWidget* window) {
-    if (g_signalPipe[0] < 0 &&
+void CatchTerminationSignals() {
+    if (g_signalPipe[0] >= 0 ||
         ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
         return;
     }
-    auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
-        char byte = 0;
-        [[maybe_unused]] auto ignored = ::read(g_signalPipe[1], &byte, 1);
-        window->close();
-    });
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
@@ -42,7 +36,21 @@ void CloseOnTerminationSignals(QWidget* window) {
         sigaction(signal, &action, nullptr);
     }
 }
+
+void CloseOnTerminationSignals(QWidget* window) {
+    CatchTerminationSignals();
+    if (g_signalPipe[1] < 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+        char byte = 0;
+        [[maybe_unused]] auto ignored = ::read(g_signalPipe[1], &byte, 1);
+        window->close();
+    });
+}
 #else
+void CatchTerminationSignals() {}
 void CloseOnTerminationSignals(QWidget*) {}
 #endif
 

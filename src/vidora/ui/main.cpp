@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("vidora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Lumio影音"));
 
+    // From here on a termination request waits for the window and closes it properly.
+    CatchTerminationSignals();
     MultInst guard(InstanceNameFromSettings());
     if (guard.Acquire() != MultInst::Outcome::FirstInstance) {
         // Another instance has the window (and has come to the front): end without close duties.
