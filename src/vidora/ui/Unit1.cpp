@@ -15,7 +15,7 @@
 #include "FilterKeyList.h"
 #include "ProgramDir.h"
 #include "Settings.h"
-#include "VideoPageId.h"
+#include "Ucommon.h"
 #include "WebView.h"
 
 namespace lumio::vidora {
