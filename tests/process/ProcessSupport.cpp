@@ -23,7 +23,7 @@ std::string UniqueInstanceName() {
 }  // namespace
 
 std::string StandinBytes() {
-    return ReadFileBytes(LUMIO_STANDIN_RECORDER);
+    return ReadFileBytes(kStandinRecorder);
 }
 
 InstallDir::InstallDir() : runtimeDir_(temp_.file("run")), instance_(UniqueInstanceName()) {
@@ -39,7 +39,7 @@ InstallDir::~InstallDir() {
 }
 
 void InstallDir::AddStandin(const std::string& name) const {
-    fs::copy_file(LUMIO_STANDIN_RECORDER, temp_.file(name), fs::copy_options::overwrite_existing);
+    fs::copy_file(kStandinRecorder, temp_.file(name), fs::copy_options::overwrite_existing);
 }
 
 pid_t InstallDir::Start(const std::vector<std::string>& args) const {
@@ -104,17 +104,7 @@ bool InstallDir::WaitForInstanceSocket(std::chrono::milliseconds timeout) const 
 }
 
 std::vector<StandinCall> InstallDir::Calls() const {
-    std::vector<StandinCall> calls;
-    const std::string text = ReadFileBytes(temp_.file("calls.txt"));
-    for (const std::string& line : SplitString("\n", text)) {
-        if (line.empty())
-            continue;
-        auto fields = SplitString("\t", line);
-        StandinCall call{fields[0], fields.size() > 1 ? fields[1].substr(4) : "", {}};
-        call.args.assign(fields.begin() + std::min<size_t>(2, fields.size()), fields.end());
-        calls.push_back(std::move(call));
-    }
-    return calls;
+    return ReadStandinCalls(dir());
 }
 
 std::vector<StandinCall> InstallDir::WaitForCalls(size_t n,

@@ -7,19 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "StandinCalls.h"
 #include "TempDir.h"
 
 namespace lumio::test {
 
 using namespace std::chrono_literals;
-
-// One start of a stand-in: its file name, its working directory (with a trailing '/') and its
-// arguments.
-struct StandinCall {
-    std::string program;
-    std::string workDir;
-    std::vector<std::string> args;
-};
 
 // A temporary install directory with a vidora whose embedded loader is the stand-in recorder.
 // Each directory has its own runtime directory and instance name, so tests do not meet.

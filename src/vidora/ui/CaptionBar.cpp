@@ -38,6 +38,7 @@ TCaptionBar::TCaptionBar(QWidget* window) : QWidget(window), window_(window) {
     tabs_->setObjectName("SkinForm1CaptionTabs");
     tabs_->setDrawBase(false);
     tabs_->setExpanding(false);
+    tabs_->setUsesScrollButtons(false);
     tabs_->setFocusPolicy(Qt::NoFocus);
     connect(tabs_, &QTabBar::currentChanged, this, &TCaptionBar::captionTabChanged);
 

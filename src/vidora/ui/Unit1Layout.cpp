@@ -24,6 +24,12 @@
 #include "Unit1.h"
 #include "WebView.h"
 
+// The window's own resources (style sheet, page script) live in this static library, so they are
+// registered by hand.
+static void InitVidoraResources() {
+    Q_INIT_RESOURCE(vidora);
+}
+
 namespace lumio::vidora {
 namespace {
 
@@ -59,6 +65,7 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& text, cons
 }  // namespace
 
 void TAppForm::BuildLayout() {
+    InitVidoraResources();
     const QString caption =
         QStringLiteral("Lumio影音") + " " + QString::fromStdString(settings::SiteHost());
     setWindowTitle(caption);
