@@ -292,9 +292,14 @@ private slots:
                     Page("window.external.man_apps('','','','','','','');document.title='called'"));
         Load(f.HomeWeb, "/ext.html");
         QTRY_COMPARE_WITH_TIMEOUT(PlayerArgs().size(), size_t(2), kPageTimeout);
-        QCOMPARE(PlayerArgs()[0],
-                 lumio::EncryptString(lumio::vidora::PlayLinkArgument(Ansi(link))));
-        QCOMPARE(PlayerArgs()[1], lumio::EncryptString(Ansi("标题┃0┃http://v/1.flv┃┃1┃2┃640┃480")));
+        // Two Players start at once, so their records may come in either order.
+        auto args = PlayerArgs();
+        std::vector<std::string> expected = {
+            lumio::EncryptString(lumio::vidora::PlayLinkArgument(Ansi(link))),
+            lumio::EncryptString(Ansi("标题┃0┃http://v/1.flv┃┃1┃2┃640┃480"))};
+        std::sort(args.begin(), args.end());
+        std::sort(expected.begin(), expected.end());
+        QVERIFY(args == expected);
 
         Load(f.AppsWeb, "/ext-empty.html");
         QTRY_COMPARE_WITH_TIMEOUT(PlayerArgs().size(), size_t(3), kPageTimeout);
