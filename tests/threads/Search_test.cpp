@@ -214,5 +214,19 @@ TEST_F(SearchTest, ClosingWhileTheWindowStillRunsItsLoop) {
     EXPECT_TRUE(WorkerThread::WaitForAll(1s));
 }
 
+TEST_F(SearchTest, ASearchWhoseWindowIsGoneStillEnds) {
+    // The dispatcher is shut down without a stop request: the end notifications are dropped, and
+    // the coordinator ends once its workers are released.
+    for (int p = 1; p <= 5; ++p)
+        server_->Set(Target("orphan", p), Link("o.avi", "1", p), "stall=200");
+    ASSERT_EQ(BeginSearch(state_, "orphan", "5", dispatcher_), SearchStart::Started);
+    dispatcher_->Shutdown();
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (state_->FSearching && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(state_->FSearching);
+    EXPECT_EQ(state_->SeedListLength(), 5);
+}
+
 }  // namespace
 }  // namespace lumio::vidora

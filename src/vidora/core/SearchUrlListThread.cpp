@@ -20,10 +20,12 @@ TSearchUrlList::~TSearchUrlList() = default;
 
 void TSearchUrlList::Execute() {
     if (!FUrls.empty()) {
-        if (FUrls.size() < static_cast<size_t>(FWorkerCount))
-            FWorkerCount = static_cast<std::int32_t>(FUrls.size());
+        if (FUrls.size() < static_cast<size_t>(FWorkerCount.load()))
+            FWorkerCount.store(static_cast<std::int32_t>(FUrls.size()));
         StartWorkers();
-        while (!FAllDone.load()) {
+        // Also ends when every worker is gone without its end notification (the window's
+        // dispatcher was shut down).
+        while (!FAllDone.load() && liveWorkers_.load() > 0) {
             if (!SleepUnlessStopped(200ms))
                 break;  // closing: the workers are ending too
         }
@@ -37,9 +39,17 @@ void TSearchUrlList::Execute() {
 
 void TSearchUrlList::StartWorkers() {
     std::lock_guard lock(SearchLock());
-    for (std::int32_t i = 0; i < FWorkerCount; ++i) {
+    const std::int32_t wanted = FWorkerCount.load();
+    for (std::int32_t i = 0; i < wanted; ++i) {
         liveWorkers_.fetch_add(1);
-        platform::WorkerThread::Start<TGetUrlPageList>(dispatcher_, this);
+        try {
+            platform::WorkerThread::Start<TGetUrlPageList>(dispatcher_, this);
+        } catch (...) {
+            // No thread to be had: the search runs with the workers it has (none: it ends).
+            liveWorkers_.fetch_sub(1);
+            FWorkerCount.store(i);
+            break;
+        }
     }
 }
 
@@ -62,7 +72,7 @@ void TSearchUrlList::AddLink(const std::string& link) {
 
 void TSearchUrlList::WorkerTerminated() {
     ++FFinishedCount;
-    if (FFinishedCount >= FWorkerCount)
+    if (FFinishedCount >= FWorkerCount.load())
         FAllDone.store(true);
 }
 

@@ -53,11 +53,11 @@ private:
 
     std::shared_ptr<platform::Dispatcher> dispatcher_;
     std::shared_ptr<TSearchState> state_;
-    std::vector<std::string> FUrls;  // under SearchLock()
-    std::int32_t FWorkerCount;
-    std::int32_t FFinishedCount = 0;  // window thread only
-    std::int32_t FUrlIndex = 0;       // under SearchLock()
-    std::int32_t FDoneCount = 0;      // under SearchLock()
+    std::vector<std::string> FUrls;          // under SearchLock()
+    std::atomic<std::int32_t> FWorkerCount;  // lowered by the coordinator before workers end
+    std::int32_t FFinishedCount = 0;         // window thread only
+    std::int32_t FUrlIndex = 0;              // under SearchLock()
+    std::int32_t FDoneCount = 0;             // under SearchLock()
     std::atomic<bool> FAllDone{false};
     std::atomic<int> liveWorkers_{0};
 };
