@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -72,9 +74,11 @@ private:
     std::string programDir() const { return installDir_->file(); }
 
     // A fresh window over a fresh install directory, with or without Player.
-    void OpenWindow(bool withPlayer) {
+    void OpenWindow(bool withPlayer, const std::function<void(const TempDir&)>& prepare = {}) {
         form_.reset();
         installDir_ = std::make_unique<TempDir>();
+        if (prepare)
+            prepare(*installDir_);
         if (withPlayer) {
             std::filesystem::copy_file(
                 lumio::test::kStandinRecorder,
@@ -173,6 +177,39 @@ private slots:
         QTRY_COMPARE(f.SearchButton->x(), 850);
         QCOMPARE(f.SearchKeyEdit->width(), 756);
         QCOMPARE(f.PageEdit->x(), 1042);
+    }
+
+    void blockedKeywordList_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("lines") << 0 << QStringList{"a", "", "b"};
+        QTest::newRow("missing") << 1 << QStringList{};
+        QTest::newRow("not a file") << 2 << QStringList{};
+        QTest::newRow("huge") << 3 << QStringList{};
+    }
+
+    // Whatever the file, the window opens with its first pages and its token check.
+    void blockedKeywordList() {
+        QFETCH(int, kind);
+        QFETCH(QStringList, expected);
+        OpenWindow(true, [kind](const TempDir& dir) {
+            const std::string path = dir.file("FilterKeyList.dat");
+            if (kind == 0) {
+                dir.write("FilterKeyList.dat", "a\r\n\r\nb\r\n");
+            } else if (kind == 2) {
+                std::filesystem::create_directory(path);
+            } else if (kind == 3) {
+                std::ofstream out(path, std::ios::binary);
+                out.seekp(static_cast<std::streamoff>(TAppForm::kMaxFilterKeyListBytes));
+                out.put('\n');
+            }
+        });
+        QStringList keys;
+        for (const auto& key : form_->SearchState().FFilterKeys)
+            keys << QString::fromStdString(key);
+        QCOMPARE(keys, expected);
+        QVERIFY(form_->NeedDataCheck());
+        QTRY_COMPARE_WITH_TIMEOUT(Title(form_->HomeWeb), QString("home"), kPageTimeout);
     }
 
     void tabSwitchingAndScreenshots() {

@@ -8,12 +8,14 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
+#include <filesystem>
+#include <mutex>
 
 #include "CaptionBar.h"
 #include "ClearMemoryThread.h"
 #include "CodePage.h"
-#include "FilterKeyList.h"
 #include "ProgramDir.h"
+#include "SearchRequest.h"
 #include "Settings.h"
 #include "Ucommon.h"
 #include "WebView.h"
@@ -51,11 +53,26 @@ void TAppForm::FormCreate() {
     // Files dropped on the window (not on a web view) reach dropEvent.
     setAcceptDrops(true);
     Page1->tabBar()->hide();
-    FFilterKeys = LoadFilterKeyList(options_.programDir + "FilterKeyList.dat");
+    LoadBlockedKeywords();
     HomeWeb->navigate(SiteUrl(settings::AppHost(), "/"));
     AppsWeb->navigate(SiteUrl(settings::AppHost(), "//Apps/"));
     MainWeb->navigateAfter(kLoadingPage, SiteUrl(settings::PortalHost(), "/dsj/"));
     FNeedDataCheck = NeedsDataCheck(options_.firstArgument);
+}
+
+void TAppForm::LoadBlockedKeywords() {
+    const std::string path = options_.programDir + "FilterKeyList.dat";
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(std::filesystem::u8path(path), ec);
+    if (!ec && size > kMaxFilterKeyListBytes) {
+        return;
+    }
+    try {
+        FSearchState->FFilterKeys = LoadFilterKeys(path);
+    } catch (...) {
+        // Unreadable: no keyword is blocked, and the window opens with its pages as usual.
+        FSearchState->FFilterKeys.clear();
+    }
 }
 
 void TAppForm::closeEvent(QCloseEvent* event) {
@@ -70,7 +87,11 @@ void TAppForm::FormClose() {
     closeDutiesDone_ = true;
     FClosing->store(true);
     Timer3->stop();
-    FFilterKeys.clear();
+    FSearchState->FFilterKeys.clear();
+    {
+        std::lock_guard lock(SearchLock());
+        FSearchState->FSeenHashes.clear();
+    }
     CheckLoader(LoaderPath(options_.programDir), options_.loader);
     if (FNeedDataCheck) {
         StartDataCheck(options_.programDir);

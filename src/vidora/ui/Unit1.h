@@ -2,12 +2,14 @@
 
 #include <QWidget>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "LaunchMode.h"
 #include "PlayerHandOff.h"
+#include "SearchState.h"
 #include "SkinMessage.h"
 #include "Unit2.h"
 
@@ -85,8 +87,11 @@ public:
     QTimer* Timer3 = nullptr;
     QTimer* BatchTimer = nullptr;
 
+    // Files above this size are no keyword list anyone wrote; they are not read.
+    static constexpr std::uintmax_t kMaxFilterKeyListBytes = 4 * 1024 * 1024;
+
     bool NeedDataCheck() const { return FNeedDataCheck; }
-    const std::vector<std::string>& FilterKeys() const { return FFilterKeys; }
+    const TSearchState& SearchState() const { return *FSearchState; }
 
     // Handlers named by the form.
     void SkinForm1CaptionTabChange(int index);
@@ -109,6 +114,7 @@ private:
     void BuildSearchPage();
     void BuildVideoPage();
     void FormCreate();
+    void LoadBlockedKeywords();
     void FormClose();
     void PlayArgument(const std::string& argument);
     void NavigatePortal(const char* path);
@@ -117,9 +123,9 @@ private:
     TAppFormOptions options_;
     bool closeDutiesDone_ = false;
 
-    // Window state. The search state (results, seen hashes, counters, FKeyword and FSearching)
-    // joins these as one object of the search engine; the window owns it.
-    std::vector<std::string> FFilterKeys;
+    // The state of the search page: results, seen hashes, blocked keywords, counters and flags.
+    // Shared with the search threads, which keep it alive while they can still touch it.
+    std::shared_ptr<TSearchState> FSearchState = std::make_shared<TSearchState>();
     bool FNeedDataCheck = false;
     std::shared_ptr<std::atomic<bool>> FClosing = std::make_shared<std::atomic<bool>>(false);
 };
