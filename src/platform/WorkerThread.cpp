@@ -32,7 +32,18 @@ void WorkerThread::Launch(std::unique_ptr<WorkerThread> worker) {
         std::lock_guard lock(S().mutex);
         ++S().live;
     }
-    std::thread([w = worker.release()] { w->Run(); }).detach();
+    WorkerThread* raw = worker.get();
+    try {
+        std::thread([raw] { raw->Run(); }).detach();
+    } catch (...) {
+        // No thread could be made: the worker never runs, so it must not stay counted.
+        worker.reset();
+        std::lock_guard lock(S().mutex);
+        --S().live;
+        S().changed.notify_all();
+        throw;
+    }
+    worker.release();  // the thread owns it now
 }
 
 void WorkerThread::Run() {

@@ -20,7 +20,8 @@ public:
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
 
-    // Makes a T and starts it. The worker owns itself from then on.
+    // Makes a T and starts it. The worker owns itself from then on. Throws std::system_error
+    // (and releases the worker) when the system can make no thread.
     template <class T, class... Args>
     static void Start(Args&&... args) {
         std::unique_ptr<WorkerThread> worker(new T(std::forward<Args>(args)...));
