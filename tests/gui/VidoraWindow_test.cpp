@@ -346,6 +346,39 @@ private slots:
         QVERIFY(messages_.empty());
     }
 
+    void ctrlAnpfDoNothingInTheViews() {
+        OpenWindow(true);
+        TAppForm& f = *form_;
+        f.SkinForm1->tabs()->setCurrentIndex(3);
+        server_.Set(
+            "/keys.html",
+            Page("var seen = [];"
+                 "document.addEventListener('keydown', function (e) { if (e.key !== 'Control') "
+                 "seen.push(e.key); });"
+                 "var i = document.getElementById('i'); i.focus(); i.setSelectionRange(0, 0);"
+                 "document.title = 'ready'",
+                 "<input id=\"i\" value=\"hello\">"));
+        Load(f.AppsWeb, "/keys.html");
+        QTRY_COMPARE_WITH_TIMEOUT(Title(f.AppsWeb), QString("ready"), kPageTimeout);
+        QApplication::setActiveWindow(&f);
+        f.AppsWeb->setFocus();
+        QTest::qWait(200);
+        QWidget* target = f.AppsWeb->focusProxy() ? f.AppsWeb->focusProxy() : f.AppsWeb;
+        for (Qt::Key key : {Qt::Key_A, Qt::Key_N, Qt::Key_P, Qt::Key_F}) {
+            QTest::keyClick(target, key, Qt::ControlModifier);
+        }
+        // A plain key still reaches the page, so the keys above were really sent.
+        QTest::keyClick(target, Qt::Key_X);
+        const QString probe =
+            "document.title = seen.join(',') + '|' + "
+            "(i.selectionEnd - i.selectionStart) + '|' + i.value";
+        for (int tries = 0; tries < 50 && !Title(f.AppsWeb).startsWith("x|"); ++tries) {
+            f.AppsWeb->page()->runJavaScript(probe);
+            QTest::qWait(100);
+        }
+        QCOMPARE(Title(f.AppsWeb), QString("x|0|xhello"));
+    }
+
     void mainWebHasNoExternalObject() {
         OpenWindow(true);
         server_.Set(
