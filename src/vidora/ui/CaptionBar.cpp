@@ -39,6 +39,9 @@ TCaptionBar::TCaptionBar(QWidget* window) : QWidget(window), window_(window) {
     tabs_->setDrawBase(false);
     tabs_->setExpanding(false);
     tabs_->setUsesScrollButtons(false);
+    // Every tab shows its whole text: the bar takes the width its tabs ask for.
+    tabs_->setElideMode(Qt::ElideNone);
+    tabs_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     tabs_->setFocusPolicy(Qt::NoFocus);
     connect(tabs_, &QTabBar::currentChanged, this, &TCaptionBar::captionTabChanged);
 
@@ -109,6 +112,13 @@ void TCaptionBar::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         toggleMaximized();
     }
+}
+
+void TCaptionBar::showEvent(QShowEvent* event) {
+    // The style sheet widens the tabs only once it is applied, after the layout first measured
+    // the bar; measure again so that the last tab is never cut.
+    tabs_->setMinimumWidth(tabs_->sizeHint().width());
+    QWidget::showEvent(event);
 }
 
 void TCaptionBar::paintEvent(QPaintEvent*) {
