@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTabWidget>
@@ -19,6 +18,7 @@
 #include "Settings.h"
 #include "Ucommon.h"
 #include "WebView.h"
+#include "WindowDispatcher.h"
 
 namespace lumio::vidora {
 namespace {
@@ -39,14 +39,19 @@ const QString kLoadingPage = QStringLiteral(
 }  // namespace
 
 TAppForm::TAppForm(TAppFormOptions options, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), options_(std::move(options)) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      options_(std::move(options)),
+      dispatcher_(MakeWindowDispatcher()) {
     setObjectName("AppForm");
     BuildLayout();
+    WireSearchPage();
     FormCreate();
 }
 
 TAppForm::~TAppForm() {
     FClosing->store(true);
+    // A window destroyed without being closed lets its search threads go all the same.
+    StopSearchThreads();
 }
 
 void TAppForm::FormCreate() {
@@ -87,6 +92,7 @@ void TAppForm::FormClose() {
     closeDutiesDone_ = true;
     FClosing->store(true);
     Timer3->stop();
+    StopSearchThreads();
     FSearchState->FFilterKeys.clear();
     {
         std::lock_guard lock(SearchLock());
@@ -165,18 +171,6 @@ void TAppForm::PlayArgument(const std::string& argument) {
                        QStringLiteral("警告"), TSkinMessage::Icon::Warning,
                        TSkinMessage::Buttons::Ok);
     }
-}
-
-void TAppForm::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) {
-        event->acceptProposedAction();
-    }
-}
-
-void TAppForm::dropEvent(QDropEvent* event) {
-    // Dropped files are taken here; what the window makes of them (torrent files) comes with
-    // the torrent import.
-    event->acceptProposedAction();
 }
 
 Qt::Edges TAppForm::EdgesAt(const QPoint& pos) const {

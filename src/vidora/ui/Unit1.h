@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Dispatcher.h"
 #include "LaunchMode.h"
 #include "PlayerHandOff.h"
 #include "SearchState.h"
@@ -28,6 +29,7 @@ namespace lumio::vidora {
 
 class AnchorPanel;
 class TCaptionBar;
+class TSeedListModel;
 class TWebView;
 
 // What the main window needs from the program entry.
@@ -92,6 +94,7 @@ public:
 
     bool NeedDataCheck() const { return FNeedDataCheck; }
     const TSearchState& SearchState() const { return *FSearchState; }
+    TSeedListModel* SeedListModel() const { return seedModel_; }
 
     // Handlers named by the form.
     void SkinForm1CaptionTabChange(int index);
@@ -102,10 +105,27 @@ public:
     void spSkinButton4Click();
     void Timer3Timer();
 
+    // The search page (Unit1Search.cpp).
+    void SearchButtonClick();
+    void SearchKeyEditEnter();
+    void SearchKeyEditExit();
+    void SearchKeyEditKeyDown(int key);
+    void BatchTimerTimer();
+    void RefreshSeedList();
+    void TempSeedListViewColumnClick(int column);
+    void TempSeedListViewSelectItem(bool selected);
+    void N1Click();
+    void N2Click();
+    void N4Click();
+    // A dropped file (UTF-8 path): a torrent is played as its magnet link; anything else, and
+    // every failure, is ignored without a word.
+    void PlayTorrentFile(const std::string& path);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
@@ -119,6 +139,12 @@ private:
     void PlayArgument(const std::string& argument);
     void NavigatePortal(const char* path);
     Qt::Edges EdgesAt(const QPoint& pos) const;
+    void WireSearchPage();
+    QString PageCountText();
+    void AddKeywordToHistory();
+    void Warn(const QString& text);
+    int FirstSelectedRow() const;
+    void StopSearchThreads();
 
     TAppFormOptions options_;
     bool closeDutiesDone_ = false;
@@ -126,6 +152,9 @@ private:
     // The state of the search page: results, seen hashes, blocked keywords, counters and flags.
     // Shared with the search threads, which keep it alive while they can still touch it.
     std::shared_ptr<TSearchState> FSearchState = std::make_shared<TSearchState>();
+    // Runs the search threads' calls (their end notifications) on the window thread.
+    std::shared_ptr<platform::QueueDispatcher> dispatcher_;
+    TSeedListModel* seedModel_ = nullptr;
     bool FNeedDataCheck = false;
     std::shared_ptr<std::atomic<bool>> FClosing = std::make_shared<std::atomic<bool>>(false);
 };

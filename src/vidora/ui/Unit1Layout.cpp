@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QStandardItemModel>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -20,6 +19,7 @@
 
 #include "AnchorPanel.h"
 #include "CaptionBar.h"
+#include "SeedListModel.h"
 #include "Settings.h"
 #include "Unit1.h"
 #include "WebView.h"
@@ -189,19 +189,16 @@ void TAppForm::BuildSearchPage() {
     TempSeedListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     TempSeedListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TempSeedListView->setToolTip(QStringLiteral("双击可直接播放\n其它操作请右键"));
-    // The rows come from the search results once the search page is wired up.
-    auto* columns = new QStandardItemModel(0, 4, TempSeedListView);
-    columns->setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("影片名称"),
-                                        QStringLiteral("影片大小"), QStringLiteral("影片格式")});
-    TempSeedListView->setModel(columns);
+    seedModel_ = new TSeedListModel(FSearchState, TempSeedListView);
+    TempSeedListView->setModel(seedModel_);
+    // The columns' marks are the model's header images, not the view's sort indicator.
     QHeaderView* header = TempSeedListView->header();
     header->setStretchLastSection(false);
+    header->setMinimumSectionSize(40);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
     header->resizeSection(0, 70);
     header->resizeSection(2, 100);
     header->resizeSection(3, 100);
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(0, Qt::AscendingOrder);
     header->setSectionsClickable(true);
     TempSeedListView->setMinimumWidth(70 + 260 + 100 + 100);
     FillLayout(TempPanel)->addWidget(TempSeedListView);
