@@ -16,6 +16,7 @@
 #include <random>
 
 #include "FixtureServer.h"
+#include "SeedListModel.h"
 #include "TempDir.h"
 #include "Unit1.h"
 #include "WorkerThread.h"
