@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "CaptionBar.h"
 #include "CodePage.h"
 #include "FixtureServer.h"
 #include "PlayerHandOff.h"
@@ -117,7 +120,8 @@ private:
             return std::optional<TSkinMessage::Result>(answer_);
         });
         form_->show();
-        form_->SkinForm1CaptionTabChange(1);
+        form_->SkinForm1->tabs()->setCurrentIndex(1);
+        QCOMPARE(form_->Page1->currentWidget(), form_->Tab2);
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
         form_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
@@ -256,6 +260,12 @@ private slots:
         const int percent = progress.match(f.SearchKeyEdit->currentText()).captured(1).toInt();
         QVERIFY(percent > 0 && percent <= 99);
         QCOMPARE(f.SeedListModel()->rowCount(), 0);  // rows appear only at the end
+        // Header clicks and "清空列表" during the search: nothing shown, nothing asked.
+        ClickHeader(1);
+        ClickHeader(2);
+        f.N2->trigger();
+        QVERIFY(messages_.empty());
+        QCOMPARE(f.SeedListModel()->rowCount(), 0);
         WaitForSearchEnd();
 
         QCOMPARE(f.SearchKeyEdit->currentText(), QString("电影"));
@@ -269,8 +279,13 @@ private slots:
                 expected << QString("f%1").arg(p);
         expected.sort();
         QCOMPARE(names, expected);
+        // Numbers 1 to 9 without gaps (their order is that of the sorts clicked meanwhile).
+        QList<int> numbers;
+        for (const QString& number : Column(0))
+            numbers << number.toInt();
+        std::sort(numbers.begin(), numbers.end());
+        QCOMPARE(numbers, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9}));
         for (int row = 0; row < 9; ++row) {
-            QCOMPARE(Cell(f, row, 0), QString::number(row + 1));
             const int p = Cell(f, row, 1).mid(1).toInt();
             QCOMPARE(Cell(f, row, 2), QString::fromStdString(lumio::codepage::AnsiToUtf8(
                                           lumio::FormatFileSize(p * 1000.0))));
@@ -356,6 +371,7 @@ private slots:
 
         const QDir dir(QString(lumio::test::kBinaryDir) + "/screenshots");
         QDir().mkpath(dir.path());
+        Select({1});
         QTest::qWait(200);
         QVERIFY(f.grab().save(dir.filePath("vidora_search_results.png")));
     }
