@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "CodePage.h"
+#include "EventLoopDispatcher.h"
 #include "ProgramDir.h"
 #include "ResourceRegistry.h"
 
@@ -32,32 +33,12 @@ QPixmap BuiltInPicture(const char* name) {
     return picture;
 }
 
-// Runs the workers' requests on the window thread. The application object outlives every
-// window, and the queue is reached through a weak pointer, so a late wake-up finds nothing.
-std::shared_ptr<platform::QueueDispatcher> MakeDispatcher() {
-    auto self = std::make_shared<std::weak_ptr<platform::QueueDispatcher>>();
-    auto wake = [self] {
-        if (auto* app = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(
-                app,
-                [weak = *self] {
-                    if (auto d = weak.lock())
-                        d->RunPending();
-                },
-                Qt::QueuedConnection);
-        }
-    };
-    auto dispatcher = std::make_shared<platform::QueueDispatcher>(wake);
-    *self = dispatcher;  // before any worker exists, so no wake-up reads it meanwhile
-    return dispatcher;
-}
-
 }  // namespace
 
 TWizardForm::TWizardForm(std::string programDir, std::vector<std::string> args)
     : QWidget(nullptr,
               Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool),  // no taskbar
-      dispatcher_(MakeDispatcher()),
+      dispatcher_(platform::MakeEventLoopDispatcher()),
       state_(std::make_shared<WizardState>(std::move(programDir), dispatcher_)) {
     setObjectName("WizardForm");
     setFixedSize(kWidth, kHeight);

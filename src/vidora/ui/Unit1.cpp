@@ -13,12 +13,12 @@
 #include "CaptionBar.h"
 #include "ClearMemoryThread.h"
 #include "CodePage.h"
+#include "EventLoopDispatcher.h"
 #include "ProgramDir.h"
 #include "SearchRequest.h"
 #include "Settings.h"
 #include "Ucommon.h"
 #include "WebView.h"
-#include "WindowDispatcher.h"
 
 namespace lumio::vidora {
 namespace {
@@ -41,7 +41,7 @@ const QString kLoadingPage = QStringLiteral(
 TAppForm::TAppForm(TAppFormOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       options_(std::move(options)),
-      dispatcher_(MakeWindowDispatcher()) {
+      dispatcher_(platform::MakeEventLoopDispatcher()) {
     setObjectName("AppForm");
     BuildLayout();
     WireSearchPage();

@@ -1,11 +1,11 @@
-#include "WindowDispatcher.h"
+#include "EventLoopDispatcher.h"
 
 #include <QCoreApplication>
 
-namespace lumio::vidora {
+namespace lumio::platform {
 
-std::shared_ptr<platform::QueueDispatcher> MakeWindowDispatcher() {
-    auto self = std::make_shared<std::weak_ptr<platform::QueueDispatcher>>();
+std::shared_ptr<QueueDispatcher> MakeEventLoopDispatcher() {
+    auto self = std::make_shared<std::weak_ptr<QueueDispatcher>>();
     auto wake = [self] {
         if (auto* app = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(
@@ -17,9 +17,9 @@ std::shared_ptr<platform::QueueDispatcher> MakeWindowDispatcher() {
                 Qt::QueuedConnection);
         }
     };
-    auto dispatcher = std::make_shared<platform::QueueDispatcher>(wake);
+    auto dispatcher = std::make_shared<QueueDispatcher>(wake);
     *self = dispatcher;  // before any worker exists, so no wake-up reads it meanwhile
     return dispatcher;
 }
 
-}  // namespace lumio::vidora
+}  // namespace lumio::platform
