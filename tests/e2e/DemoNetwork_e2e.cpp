@@ -11,6 +11,7 @@
 
 #include "CodePage.h"
 #include "DemoNetwork.h"
+#include "SearchState.h"
 #include "Settings.h"
 #include "TestPaths.h"
 #include "Ucommon.h"
@@ -18,28 +19,8 @@
 namespace lumio::test {
 namespace {
 
-// Form encoding of the search page address: letters, digits and *@._-$!'() stay, a blank
-// becomes "+", any other byte "%" and two lower-case hexadecimal digits.
-std::string FormEncode(const std::string& bytes) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            std::string_view("*@._-$!'()").find(static_cast<char>(c)) != std::string_view::npos) {
-            out += static_cast<char>(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
 std::string SearchPageAddress(const std::string& keywordUtf8, int page) {
-    return "http://" + settings::SearchHost() + "//search/" + FormEncode(keywordUtf8) +
+    return "http://" + settings::SearchHost() + "//search/" + vidora::FormEncode(keywordUtf8) +
            "?page=" + std::to_string(page) + "&mode=auto";
 }
 
@@ -129,7 +110,7 @@ TEST_F(DemoNetworkTest, HomeAndApplicationsPagesCallThePageScriptingObject) {
     EXPECT_NE(home.find("window.external.Play('ed2k://|file|"), std::string::npos);
     EXPECT_NE(apps.find("window.external.man_apps("), std::string::npos);
     const std::string redirect = HttpGetPageAnsi("http://" + settings::AppHost() +
-                                                 "/dll/down.asp?u=" + FormEncode("ed2k://|file|a"));
+                                                 "/dll/down.asp?u=" + vidora::FormEncode("ed2k://|file|a"));
     EXPECT_NE(redirect.find("ed2k://|file|a"), std::string::npos);
 }
 
