@@ -109,8 +109,9 @@ TEST_F(DemoNetworkTest, HomeAndApplicationsPagesCallThePageScriptingObject) {
     const std::string apps = HttpGetPageAnsi("http://" + settings::AppHost() + "//Apps/");
     EXPECT_NE(home.find("window.external.Play('ed2k://|file|"), std::string::npos);
     EXPECT_NE(apps.find("window.external.man_apps("), std::string::npos);
-    const std::string redirect = HttpGetPageAnsi("http://" + settings::AppHost() +
-                                                 "/dll/down.asp?u=" + vidora::FormEncode("ed2k://|file|a"));
+    const std::string redirect =
+        HttpGetPageAnsi("http://" + settings::AppHost() +
+                        "/dll/down.asp?u=" + vidora::FormEncode("ed2k://|file|a"));
     EXPECT_NE(redirect.find("ed2k://|file|a"), std::string::npos);
 }
 

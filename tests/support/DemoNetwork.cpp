@@ -4,7 +4,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,18 +14,14 @@
 #include <random>
 #include <stdexcept>
 
+#include "PipedChild.h"
 #include "TestPaths.h"
-
-extern char** environ;
 
 namespace lumio::test {
 
 DemoNetwork::DemoNetwork(std::vector<std::string> extraArgs) {
     std::random_device random;
     logPath_ = "/tmp/lumio-demo-site-" + std::to_string(random()) + ".log";
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
     const std::string script = std::string(kSourceDir) + "/tools/demo/demo_site.py";
     std::vector<std::string> args{kPython, "-u", script, "--log", logPath_};
     for (const char* role : {"app", "portal", "playpage", "search", "mirror1", "mirror2"}) {
@@ -34,38 +29,11 @@ DemoNetwork::DemoNetwork(std::vector<std::string> extraArgs) {
         args.push_back("0");
     }
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    int rc = posix_spawn(&pid_, kPython, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (rc != 0) {
-        close(out[0]);
-        pid_ = -1;
-        throw std::runtime_error("cannot start the demo network");
-    }
-
+    PipedChild child = StartPipedChild(std::move(args), "the demo network");
+    pid_ = child.pid;
     // Settings lines until "ready".
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (text.find("ready\n") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        pollfd p{out[0], POLLIN, 0};
-        if (poll(&p, 1, 200) <= 0)
-            continue;
-        char buffer[512];
-        ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    close(out[0]);  // nothing more is printed after "ready"
+    std::string text = ReadChildOutput(child.output, "ready\n", std::chrono::seconds(30));
+    close(child.output);  // nothing more is printed after "ready"
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,61 +11,21 @@
 #include <stdexcept>
 
 #include "HttpClient.h"
+#include "PipedChild.h"
 #include "TestPaths.h"
 
-extern char** environ;
-
 namespace lumio::test {
-namespace {
-
-// Reads the first line the child prints, waiting at most `timeout`.
-std::string ReadFirstLine(int fd, std::chrono::milliseconds timeout) {
-    std::string line;
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (line.find('\n') == std::string::npos) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            break;
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            continue;
-        char buffer[64];
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        line.append(buffer, static_cast<size_t>(n));
-    }
-    return line.substr(0, line.find('\n'));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 FixtureServer::FixtureServer(std::vector<std::string> extraArgs) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
     std::string script = std::string(kFixturesDir) + "/http_fixture_server.py";
     std::vector<std::string> args{kPython, "-u", script};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    int rc = posix_spawn(&pid_, kPython, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (rc != 0) {
-        close(out[0]);
-        pid_ = -1;
-        throw std::runtime_error("cannot start the fixture server");
-    }
-    std::string line = ReadFirstLine(out[0], std::chrono::seconds(20));
-    close(out[0]);  // the server prints nothing more
+    PipedChild child = StartPipedChild(std::move(args), "the fixture server");
+    pid_ = child.pid;
+    std::string line = ReadChildOutput(child.output, "\n", std::chrono::seconds(20));
+    line = line.substr(0, line.find('\n'));
+    close(child.output);  // the server prints nothing more
     try {
         port_ = std::stoi(line);
     } catch (...) {
